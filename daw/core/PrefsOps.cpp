@@ -4,6 +4,7 @@
 #include "daw/core/PrefsOps.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/ModelChoice.h"
 #include "daw/session/DawSessionDevices.h"
@@ -25,10 +26,14 @@ void storeLive()
 bool applyToSession (Session& session)
 {
     const auto& prefs = dawprefs::live();
-    const bool recordNow = ! session.host().takeInProgress();
+    // While a take runs the recording settings wait: the take's look applies them as it ends
+    // (sessionticks::takeSteps).
+    const bool recordNow = ! channelops::takeInProgress (session);
 
     if (recordNow)
         applyRecordSettings (session);
+    else
+        session.takeLook().recordPrefsOwed = true;
 
     if (auto* edit = session.edit())
     {

@@ -16,8 +16,8 @@ namespace dawcore
         /** Clamps the live preferences and writes them to prefs.json. */
         void storeLive();
         /** Applies the live preferences to the session: the recording settings (false when a
-            take runs: they wait for its end, and the caller applies them then with
-            applyRecordSettings), the undo depth of its edit (0 keeps every step, n the
+            take runs: they wait for its end, owed to the take's look, which applies them then:
+            sessionticks::TakeLook::recordPrefsOwed), the undo depth of its edit (0 keeps every step, n the
             newest n transactions) and the engineer's model choice (modelchoice::reload). */
         bool applyToSession (Session&);
         /** The recording settings of the live preferences, applied to the engine. */

@@ -16,5 +16,8 @@ namespace dawcore
         /** Following gave the armed track its MIDI input (it had none): disarming takes it
             away again. */
         bool assignedInput = false;
+        /** The focus moved while a take ran: the focused track is followed once the take ends
+            (sessionticks::takeSteps). */
+        bool followOwed = false;
     };
 }

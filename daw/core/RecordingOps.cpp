@@ -5,6 +5,7 @@
 #include "daw/core/ChannelOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/core/project/SessionTicks.h"
 #include "daw/session/DawInputs.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackKinds.h"
@@ -16,7 +17,6 @@
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
-#include "engine/recording/EditRecording.h"
 
 namespace dawcore::recordingops
 {
@@ -28,11 +28,9 @@ namespace recording_ops_detail
     constexpr double shortestLoopTakeS = 2.0;
     constexpr int takeWatchMs = 33;
 
-    /** Follows a take on a session no window ticks for, until the take ends: a take whose
-        file can no longer be written stops there rather than run on losing the rest (the
-        engine says what it keeps and why as it ends it), and the take is checked; a take
-        that ended by other means than a stop that checks it (takecheck::stopped stands the
-        watch down) is checked as the watch sees it gone, as the window's timer checks it. */
+    /** Looks at a take on a session no window ticks for, as the window's timer looks at it
+        (sessionticks::takeSteps), more often than the session's clock does, until the take
+        ends: a take whose file can no longer be written stops at once. */
     class TakeWatch : public juce::Timer
     {
     public:
@@ -40,29 +38,8 @@ namespace recording_ops_detail
 
         void timerCallback() override
         {
-            auto* edit = session.edit();
-
-            if (edit == nullptr)
-            {
+            if (! sessionticks::takeSteps (session))
                 stopTimer();
-                return;
-            }
-
-            if (! edit->getTransport().isRecording())
-            {
-                stopTimer();
-                takecheck::afterStop (session, session.host());
-                return;
-            }
-
-            auto& transport = edit->getTransport();
-
-            if (auto* recording = transport.getCurrentRecording(); recording != nullptr && recording->hasWriteFailure())
-            {
-                stopTimer();
-                transport.stop (false, false);
-                takecheck::stopped (session, session.host());
-            }
         }
 
     private:
@@ -186,6 +163,9 @@ juce::String startTake (Session& session)
     if (! transport.isRecording())
         return "the take did not start - the transport is not recording";
 
+    // The take is seen running from its start (its look notes the takes the tracks play).
+    sessionticks::takeSteps (session);
+
     if (! session.isHeldByWindow())
     {
         auto& watch = session.takeWatch();
@@ -290,6 +270,19 @@ void followFocus (Session& session, const juce::String& id)
         // The input watch tries again when the MIDI devices change.
         arms.midiFollowPending = id;
     }
+}
+
+void focusMoved (Session& session, const juce::String& id)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    if (edit->getTransport().isRecording())
+        session.recordArms().followOwed = true;
+    else
+        followFocus (session, id);
 }
 
 bool followInputs (Session& session, const juce::String& focused)

@@ -47,6 +47,10 @@ namespace dawcore
             (`RecordArms::midiFollowPending`, `followInputs`). Nothing for other tracks. */
         void followFocus (Session&, const juce::String& id);
 
+        /** The focus moved to `id`: followed at once (followFocus), or, while a take runs, once
+            it ends (`RecordArms::followOwed`, sessionticks::takeSteps). */
+        void focusMoved (Session&, const juce::String& id);
+
         /** The MIDI inputs changed: the focused track `focused` that following armed, or that
             waits to be, is armed on them. True when it is. */
         bool followInputs (Session&, const juce::String& focused);
@@ -57,9 +61,10 @@ namespace dawcore
 
         /** Starts a take: the launcher deck hands playback back, the audio inputs open when
             an armed track records audio, and the transport records. On a session no window
-            holds, a watch follows the take (the window's timer does it there): a take whose
-            file can no longer be written (the disk filled) stops, keeping what it wrote, and
-            the host checks it. The refusal when it did not start; empty when the transport
+            holds, a watch looks at the take until it ends, as the window's timer does
+            (sessionticks::takeSteps): a take whose file can no longer be written (the disk
+            filled) stops, keeping what it wrote, and is checked, as is a take that ended by
+            other means. The refusal when it did not start; empty when the transport
             records. */
         juce::String startTake (Session&);
 

@@ -40,6 +40,7 @@
 #include "daw/core/TurnGate.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/ProjectImport.h"
+#include "daw/core/project/SessionTicks.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/LostFreezes.h"
@@ -617,7 +618,31 @@ namespace dawcore
             one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
         juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
 
+        //==============================================================================
+        // The clocks' upkeep (daw/core/project/SessionTicks.h): what the take's look keeps,
+        // whichever clock looks (the window's timer, the session's own clock or the watch of a
+        // take on a session no window ticks for). Message thread.
+        sessionticks::TakeLook& takeLook() noexcept             { return takeLookState; }
+        /** The engine's audio devices changed (the window hears the device manager say so; the
+            clock of a session no window holds looks each tick, sessionticks::deviceSteps):
+            nothing while the host's watch rests (SessionHost::audioWatchRests); a device its
+            server closed under it is the output watch's (audioOutputLost); else the channels
+            of the input the setup names are opened, and a device whose signature moved is
+            said: a take the engine's restart discarded (SessionHost::audioFeedNote), the new
+            device's name and rate on the status line (" — sound is back" after none), the
+            no-output readout taken down once the output plays, a lost output found; no device
+            at all is audioDeviceDead. In daw/core/SessionAudioWatch.cpp. */
+        void audioDevicesChanged();
+        /** No audio device is open: the status line says playback is silent and where to pick
+            one, the Engineer's feed that the output stopped. */
+        void audioDeviceDead();
+        /** While no take runs, a device whose setup names an input device with no input
+            channel open has all its input channels opened; the status line says why when they
+            could not be. */
+        void openNamedInputChannels();
+
     private:
+        sessionticks::TakeLook takeLookState;
         bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.

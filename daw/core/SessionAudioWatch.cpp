@@ -270,3 +270,116 @@ bool Session::reconnectLostOutput()
     return true;
 }
 }
+
+//==============================================================================
+// The engine's audio devices changed.
+namespace dawcore
+{
+namespace session_audio_change_detail
+{
+    /** The device is open, plays, and has an output channel on. */
+    bool outputPlays (tracktion::engine::Engine& engine)
+    {
+        auto* device = engine.getDeviceManager().getCurrentAudioDevice();
+        return device != nullptr && device->isOpen() && device->isPlaying() && device->getActiveOutputChannels().countNumberOfSetBits() > 0;
+    }
+}
+
+void Session::audioDevicesChanged()
+{
+    auto& watch = audioWatchState;
+
+    // Behind another window, or while the device is being opened for the front again.
+    if (hostRef.audioWatchRests())
+        return;
+
+    auto& devices = engineRef.getDeviceManager();
+
+    // A device its server closed under it (it still names itself, with no rate): the output
+    // watch takes it from here.
+    if (devices.hasLostAudioDevice())
+    {
+        if (! watch.outputLost)
+            audioOutputLost();
+
+        return;
+    }
+
+    openNamedInputChannels();
+
+    const auto sig = audiowatch::deviceSignature (engineRef);
+
+    if (sig == watch.deviceSig)
+        return;
+
+    const auto previous = watch.deviceSig;
+    watch.deviceSig = sig;
+
+    // The engine restarts its graph on any device change: a take running through it is gone.
+    bool discarded = false;
+
+    if (auto* e = edit(); takeLookState.seenRunning && e != nullptr && ! e->getTransport().isRecording())
+    {
+        hostRef.audioFeedNote (juce::String::fromUTF8 (
+            "\xe2\x9a\xa0 the audio device changed mid-take \xe2\x80\x94 the recording in progress was DISCARDED "
+            "(the engine restarts its graph on any device change). Re-record when the device settles."));
+        discarded = true;
+    }
+
+    auto* device = devices.getCurrentAudioDevice();
+
+    if (sig.isNotEmpty() && device != nullptr)
+    {
+        watch.deviceName = device->getName();
+
+        if (session_audio_change_detail::outputPlays (engineRef))
+            hostRef.outputNotice ({});
+
+        // A device opened meanwhile (picked in the preferences) ends the look for a lost one.
+        if (watch.outputLost && device->isOpen())
+        {
+            watch.outputLost = false;
+            hostRef.outputNotice ({});
+        }
+
+        if (! discarded)
+            hostRef.status (juce::String::fromUTF8 ("audio \xe2\x86\x92 ") + watch.deviceName + " @ "
+                            + juce::String (device->getCurrentSampleRate() / 1000.0, 1) + " kHz"
+                            + (previous.isEmpty() ? juce::String::fromUTF8 (" \xe2\x80\x94 sound is back") : juce::String()));
+    }
+    else if (sig.isEmpty())
+    {
+        watch.deviceName.clear();
+        audioDeviceDead();
+    }
+}
+
+void Session::audioDeviceDead()
+{
+    const auto preferences = audiowatch::preferencesPlace();
+    hostRef.status (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in ") + preferences);
+    hostRef.audioFeedNote (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off "
+                                                   "until you pick a device in ")
+                           + preferences + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio"));
+}
+
+void Session::openNamedInputChannels()
+{
+    if (auto* e = edit(); e != nullptr && e->getTransport().isRecording())
+        return;
+
+    auto& manager = engineRef.getDeviceManager().deviceManager;
+    auto setup = manager.getAudioDeviceSetup();
+
+    if (setup.inputDeviceName.isEmpty() || ! setup.inputChannels.isZero() || manager.getCurrentAudioDevice() == nullptr)
+        return;
+
+    setup.inputChannels.setRange (0, 64, true);
+    setup.useDefaultInputChannels = false;
+    const auto error = manager.setAudioDeviceSetup (setup, false);
+
+    if (error.isNotEmpty())
+        hostRef.status (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio input (") + setup.inputDeviceName
+                        + ") could not be opened: " + error);
+}
+}

@@ -1214,6 +1214,11 @@ namespace dawcore
         virtual void chatSessionShown() {}
         /** The chat sessions' list changed: what lists them shows it again. */
         virtual void chatSessionsChanged() {}
+
+        // The session timer's: the audio device's changes (Session::audioDevicesChanged).
+        /** A note of the audio device's for the Engineer's feed (a take the device's change
+            discarded, the output device that stopped); this default says it on the status line. */
+        virtual void audioFeedNote (const juce::String& text) { status (text); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

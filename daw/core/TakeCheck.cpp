@@ -211,6 +211,10 @@ void afterStop (Session& session, SessionHost& host)
 {
     using namespace take_check_detail;
 
+    // The take is checked: the clocks' take look does not check it again, and a take that
+    // runs at its next look is a new one.
+    session.takeLook().noted = false;
+    session.takeLook().seenRunning = false;
     auto* edit = session.edit();
 
     if (edit == nullptr)
@@ -371,19 +375,15 @@ void followPlayed (Session& session, SessionHost& host)
 
 void stopped (Session& session, SessionHost& host)
 {
-    // The take is checked here: the watch of a session no window holds stands down.
-    if (auto& watch = session.takeWatch(); watch != nullptr)
-        watch->stopTimer();
-
+    // The take is checked here: the watch of a session no window holds takes its last look
+    // (what the take held back follows) and stops.
     host.takeStopped();
     afterStop (session, host);
 }
 
 void landed (Session& session, SessionHost& host)
 {
-    if (auto& watch = session.takeWatch(); watch != nullptr)
-        watch->stopTimer();
-
+    // A take still running keeps its watch: it stops once the take ends.
     host.takeLanded();
     afterStop (session, host);
 }

@@ -27,7 +27,7 @@ void DawComponent::noteKnownTakes()
 
 void DawComponent::afterRecordingStopped()
 {
-    // The take is checked once: the session timer's stop check does not run it again.
-    takesNoted = false;
+    // The take is checked once: the check tells the take's look, whose stop check does not
+    // run it again.
     dawcore::takecheck::afterStop (*session, *this);
 }

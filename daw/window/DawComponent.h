@@ -371,9 +371,11 @@ public:
     /** Re-applies the MIDI arm that follows the focus after the MIDI inputs changed: the
         pending track is armed once it can be, the followed one armed again. */
     void midiArmFollowsInputs();
-    /** Says that the audio output stopped (status line and the engineer's feed). */
+    /** Says that the audio output stopped (status line and the engineer's feed: the
+        session's Session::audioDeviceDead). */
     void reportAudioDeviceDead();
-    /** Switches on the input channels of a named input device that has none on. */
+    /** Switches on the input channels of a named input device that has none on (the
+        session's Session::openNamedInputChannels). */
     void openChannelsOfNamedInput();
 
     //==============================================================================

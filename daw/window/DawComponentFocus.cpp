@@ -77,10 +77,8 @@ void DawComponent::applyFocus (const juce::String& id)
             selectionManager.deselectAll();
         }
 
-        if (edit->getTransport().isRecording())
-            midiFollowOwed = true;
-        else
-            followSelectionWithMidiArm (id);
+        // The MIDI arm follows now, or once a take running now ends.
+        dawcore::recordingops::focusMoved (*session, id);
     }
 
     // The dock edits the node's chain (the master's while nothing is focused); a node without

@@ -413,17 +413,14 @@ void DawComponent::deckSourceLive (tracktion::engine::AudioTrack& track, const j
 
 void DawComponent::takeStopped()
 {
-    // The session checks the take next (dawcore::takecheck::stopped): the session timer's
-    // stop check does not run it again.
-    takesNoted = false;
+    // The session checks the take next (dawcore::takecheck::stopped), and the check tells the
+    // take's look it was checked: nothing of the window's follows.
 }
 
 void DawComponent::takeLanded()
 {
     if (arrangeView != nullptr)
         arrangeView->resyncIfEditChanged();
-
-    takesNoted = false;
 }
 
 void DawComponent::armsChanged()

@@ -1,6 +1,7 @@
-// What the window does when its devices change: the audio device's signature and the
-// status line that names a new device, the MIDI arm that follows the focus once a MIDI
-// input appears, and the session timer's step for the typing keys and the MIDI-in lamp.
+// What the window does when its devices change: it hears the device manager and hands the
+// change to the session (Session::audioDevicesChanged: the device's signature, the take a
+// change discarded, the status line that names a new device), the Engineer's feed shows the
+// session's notes of the device, and the MIDI arm follows the focus once a MIDI input appears.
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/AudioWatch.h"
@@ -8,16 +9,6 @@
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/core/RecordingOps.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/transport/TransportBar.h"
-#include "daw/transport/NoOutputNotice.h"
-#include "daw/window/KeyMappings.h"
-#include "daw/window/WindowTexts.h"
-
-#include "engine/devices/DeviceManager.h"
-#include "engine/model/AudioTrack.h"
-#include "engine/playback/TransportControl.h"
-
-#include <sstream>
 
 juce::String DawComponent::currentAudioDevSig() const
 {
@@ -36,98 +27,23 @@ void DawComponent::midiArmFollowsInputs()
 
 void DawComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // Behind another window, or while the device is being opened for the front again.
-    if (backgrounded || devicesClosedForBackground)
-        return;
+    // What a change of the devices means for the session (its take, its output, its status
+    // line) is the session's; the window hears the device manager for it.
+    session->audioDevicesChanged();
+}
 
-    // A device its server closed under it (it still names itself, with no rate): the output
-    // watch takes it from here.
-    if (engine.getDeviceManager().hasLostAudioDevice())
-    {
-        if (! outputLost)
-            audioOutputLost();
-
-        return;
-    }
-
-    openChannelsOfNamedInput();
-
-    const auto sig = currentAudioDevSig();
-
-    if (sig == audioDeviceSig)
-        return;
-
-    const auto previous = audioDeviceSig;
-    audioDeviceSig = sig;
-
-    // The engine restarts its graph on any device change: a take running through it is gone.
-    bool discarded = false;
-
-    if (takeSeenRunning && edit != nullptr && ! edit->getTransport().isRecording())
-    {
-        if (engineerPanel != nullptr)
-            engineerPanel->append (juce::String::fromUTF8 (
-                "\xe2\x9a\xa0 the audio device changed mid-take \xe2\x80\x94 the recording in progress was DISCARDED "
-                "(the engine restarts its graph on any device change). Re-record when the device settles."));
-
-        discarded = true;
-    }
-
-    auto* device = engine.getDeviceManager().getCurrentAudioDevice();
-
-    if (sig.isNotEmpty() && device != nullptr)
-    {
-        audioDeviceName = device->getName();
-        dawtransport::clearNoOutputNoticeOnceOpen (*this);
-
-        // A device opened meanwhile (picked in the preferences) ends the look for a lost one.
-        if (outputLost && device->isOpen())
-        {
-            outputLost = false;
-
-            if (transportBar != nullptr)
-                transportBar->showNotice ({});
-        }
-
-        if (! discarded)
-            setStatus (juce::String::fromUTF8 ("audio \xe2\x86\x92 ") + audioDeviceName + " @ "
-                       + juce::String (device->getCurrentSampleRate() / 1000.0, 1) + " kHz"
-                       + (previous.isEmpty() ? juce::String::fromUTF8 (" \xe2\x80\x94 sound is back") : juce::String()));
-    }
-    else if (sig.isEmpty())
-    {
-        audioDeviceName.clear();
-        reportAudioDeviceDead();
-    }
+void DawComponent::audioFeedNote (const juce::String& text)
+{
+    if (engineerPanel != nullptr)
+        engineerPanel->append (text);
 }
 
 void DawComponent::reportAudioDeviceDead()
 {
-    const auto preferences = windowtexts::preferences();
-    setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; pick a device in ") + preferences);
-
-    if (engineerPanel != nullptr)
-        engineerPanel->append (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off "
-                                                       "until you pick a device in ")
-                               + preferences + juce::String::fromUTF8 (" \xe2\x96\xb8 Audio"));
+    session->audioDeviceDead();
 }
 
 void DawComponent::openChannelsOfNamedInput()
 {
-    if (edit != nullptr && edit->getTransport().isRecording())
-        return;
-
-    auto& manager = engine.getDeviceManager().deviceManager;
-    auto setup = manager.getAudioDeviceSetup();
-
-    if (setup.inputDeviceName.isEmpty() || ! setup.inputChannels.isZero() || manager.getCurrentAudioDevice() == nullptr)
-        return;
-
-    setup.inputChannels.setRange (0, 64, true);
-    setup.useDefaultInputChannels = false;
-    const auto error = manager.setAudioDeviceSetup (setup, false);
-
-    if (error.isNotEmpty())
-        setStatus (juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio input (") + setup.inputDeviceName
-                   + ") could not be opened: " + error);
+    session->openNamedInputChannels();
 }

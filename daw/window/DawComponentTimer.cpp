@@ -4,7 +4,6 @@
 
 #include "daw/window/DawComponent.h"
 
-#include "daw/app/AppBoundary.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/brain/ErrandStart.h"
@@ -19,7 +18,6 @@
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawChannelDelays.h"
 #include "daw/session/DawSamplerTimer.h"
-#include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackRouting.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/timeline/ArrangeView.h"
@@ -37,7 +35,6 @@
 #include "engine/model/EditTracks.h"
 #include "engine/model/surfaces/ExternalControllerManager.h"
 #include "engine/playback/TransportControl.h"
-#include "engine/recording/EditRecording.h"
 #include "engine/io/OutsideText.h"
 
 #include <algorithm>
@@ -227,57 +224,9 @@ void DawComponent::tickEditorWindows()
 
 void DawComponent::tickRecordingAndPlayback()
 {
-    if (edit == nullptr)
-        return;
-
-    auto& transport = edit->getTransport();
-
-    if (! transport.isRecording())
-    {
-        if (takeSeenRunning && takesNoted)
-        {
-            afterRecordingStopped();
-            takesNoted = false;
-        }
-
-        takeSeenRunning = false;
-
-        // A focus change made during the take arms its MIDI track now.
-        if (midiFollowOwed)
-        {
-            midiFollowOwed = false;
-
-            if (focusedNode != implicitArmTrackName)
-                followSelectionWithMidiArm (focusedNode);
-        }
-
-        if (recordPrefsOwed)
-        {
-            recordPrefsOwed = false;
-            dawsession::applyRecordPrefs (engine);
-        }
-    }
-    else
-    {
-        if (! takeSeenRunning)
-        {
-            takesNoted = true;
-            noteKnownTakes();
-        }
-
-        takeSeenRunning = true;
-
-        // A take whose file can no longer be written (the disk filled) keeps what it wrote:
-        // the recording stops there rather than run on losing the rest. The engine says
-        // what the take keeps and why as it ends it.
-        if (auto* recording = transport.getCurrentRecording(); recording != nullptr && recording->hasWriteFailure())
-        {
-            transport.stop (false, false);
-            return;
-        }
-    }
-
-    // The rides of the tracks in write mode, while the transport plays.
+    // The take's look, as the session's own clock looks (the end of a take checked, what was
+    // owed to it, the takes noted as one begins), then the rides of the tracks in write mode.
+    dawcore::sessionticks::takeSteps (*session);
     dawcore::sessionticks::rideSteps (*session, rideLook);
 }
 
@@ -327,36 +276,15 @@ void DawComponent::takeSurfacesBack()
 //==============================================================================
 void DawComponent::tickMidiDevices()
 {
-    const bool showing = dawui::isShowingOnDesktop (*this);
-
-    if (showing && countTicksTo (midiListTicks, midiListTicksMark))
-    {
-        juce::String list;
-
-        for (const auto& id : midiInputIds != nullptr ? midiInputIds() : juce::StringArray())
-            list << id << ";";
-
-        if (midiInputList.isNotEmpty() && list != midiInputList)
-            midiInputsChanged = true;
-
-        midiInputList = list;
-    }
-
-    if (! midiInputsChanged || ! showing || edit == nullptr || runThread.isThreadRunning())
+    // The inputs a window behind the desktop lists are not looked at.
+    if (! dawui::isShowingOnDesktop (*this))
         return;
 
-    auto& transport = edit->getTransport();
-
-    // A keyboard plugged in during playback is read in once the transport stops.
-    if (transport.isPlaying() || transport.isRecording())
+    if (! dawcore::sessionticks::midiSteps (*session, midiLook, midiInputIds, tickSpan))
         return;
 
-    midiInputsChanged = false;
+    // The MIDI-in lamp listens to every input there is now.
     auto& devices = engine.getDeviceManager();
-    devices.rescanMidiDeviceList();
-    dawsession::enableMidiInputs (engine);
-    transport.freePlaybackContext();
-    transport.ensureContextAllocated (true);
 
     for (int i = 0; i < devices.getNumMidiInDevices(); ++i)
         if (auto* input = devices.getMidiInDevice (i))
@@ -364,8 +292,6 @@ void DawComponent::tickMidiDevices()
             input->getKeyboardState().removeListener (&midiInBlink);
             input->getKeyboardState().addListener (&midiInBlink);
         }
-
-    setStatus ("MIDI devices updated");
 }
 
 //==============================================================================
@@ -406,34 +332,13 @@ void DawComponent::tickSlotRecordStop()
     // session's, as its own clock looks at them.
     dawcore::sessionticks::deckSteps (*session, deckLook, nowMs());
 
-    if (deckLook.stoppedTake)
-        takesNoted = false;
-
     if (deckLook.snapshotOwed)
         wakeSession();
 }
 
 void DawComponent::tickSmokeCleanup()
 {
-    if (smokeDone)
-        return;
-
-    if (smokeTicks <= smokeTicksMark)
-        smokeTicks += tickSpan;
-
-    if (smokeTicks <= smokeTicksMark || edit == nullptr)
-        return;
-
-    // A scripted slot-record run may still want its inputs.
-    if (appboundary::devHook ("DAW_SMOKE_SLOTREC", appboundary::applicationPath()) == "1")
-        return;
-
-    smokeDone = true;
-    auto& devices = engine.getDeviceManager();
-
-    for (int i = devices.getNumMidiInDevices(); --i >= 0;)
-        if (auto* input = devices.getMidiInDevice (i); input != nullptr && input->getName().startsWith ("slotrec-"))
-            devices.deleteVirtualMidiDevice (*input);
+    dawcore::sessionticks::smokeSteps (*session, smokeLook, tickSpan);
 }
 
 void DawComponent::tickViewToggles()
@@ -490,8 +395,7 @@ void DawComponent::tickFirstReadout()
 
 void DawComponent::tickRescueMark()
 {
-    noteUnsavedEditsBit();
-    refreshStandingCopy (false);
+    dawcore::sessionticks::rescueSteps (*session, editFile);
 }
 
 int DawComponent::autosavePeriodSeconds()
@@ -506,17 +410,7 @@ void DawComponent::tickAutosave()
 
 void DawComponent::tickDeckSources()
 {
-    if (edit == nullptr)
-        return;
-
-    const bool playing = edit->getTransport().isPlaying();
-
-    if (playing)
-        sampleDeckSources();
-    else if (wasPlaying)
-        syncDeckStems();
-
-    wasPlaying = playing;
+    dawcore::sessionticks::deckSourceSteps (*session, wasPlaying);
 }
 
 void DawComponent::tickAgentGlow()

@@ -202,10 +202,9 @@ void DawComponent::applyLivePrefs()
 {
     const auto& prefs = dawprefs::live();
 
-    // 1-2. The session's part: the recording settings (waiting while a take runs; the session
-    // timer applies them after), the undo depth and the engineer's model choice.
-    if (! dawcore::prefsops::applyToSession (*session))
-        recordPrefsOwed = true;
+    // 1-2. The session's part: the recording settings (waiting while a take runs; the take's
+    // look applies them after), the undo depth and the engineer's model choice.
+    dawcore::prefsops::applyToSession (*session);
 
     // 3. The arrangement's grid and follow.
     applyArrangePrefs();

@@ -13,14 +13,8 @@ namespace dawwindow
             following ignore this window. */
         bool backgrounded = false;
 
-        /** The follow routed the MIDI inputs to the armed track itself; a focus change came
-            while recording (the session timer follows once the recording is over). */
-        bool midiFollowOwed = false;
         /** The node the zoomed device is pinned to (empty: it follows the focus); what it
             shows is `expandedDeviceType` and `expandedDeviceOccurrence`. */
         juce::String dockOverlayNode;
-
-        /** The session timer saw a recording running at its last tick. */
-        bool takeSeenRunning = false;
     };
 }

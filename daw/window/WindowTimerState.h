@@ -26,8 +26,8 @@ namespace dawwindow
         /** Tick counters. Each step takes the old value, raises the counter by the tick's
             span and acts when the raised value would pass its mark, putting the counter back
             to 0 (so the step acts every mark + 1 ticks of 30 Hz, at either pace). */
-        int slowTicks = 0, midiListTicks = 0, chatSaveTicks = 0, smokeTicks = 0;
-        static constexpr int slowTicksMark = 14, midiListTicksMark = 59, chatSaveTicksMark = 59, smokeTicksMark = 150;
+        int slowTicks = 0, chatSaveTicks = 0;
+        static constexpr int slowTicksMark = 14, chatSaveTicksMark = 59;
 
         /** The counter rule: answers true (putting the counter back to 0) when the counter
             raised by the tick's span passes the mark, else raises it. */
@@ -43,22 +43,24 @@ namespace dawwindow
             return false;
         }
 
-        /** Recording and playback: the take files on disk were noted when this recording
-            began; the recording preferences changed and are owed to the engine; the rides'
-            look (dawcore::sessionticks::rideSteps): automation rides are being written, and
-            where the transport was at the last playing tick. */
-        bool takesNoted = false, recordPrefsOwed = false;
+        /** The rides' look (dawcore::sessionticks::rideSteps): automation rides are being
+            written, and where the transport was at the last playing tick. (The take's look is
+            the session's, Session::takeLook.) */
         dawcore::sessionticks::RideLook rideLook;
         bool& ridesWriting = rideLook.writing;
         double& lastPlayPositionSeconds = rideLook.lastPlayedSeconds;
 
-        /** The MIDI inputs at the last look (identifiers, each followed by ";"), and whether
-            the list changed and the devices are still to be re-read. */
-        juce::String midiInputList;
-        bool midiInputsChanged = false;
+        /** The MIDI inputs' look (dawcore::sessionticks::midiSteps): the inputs at the last
+            listing (identifiers, each followed by ";"), and whether the list changed and the
+            devices are still to be read in. */
+        dawcore::sessionticks::MidiLook midiLook;
+        juce::String& midiInputList = midiLook.list;
+        bool& midiInputsChanged = midiLook.changed;
 
-        /** The left-over slot-record inputs were deleted. */
-        bool smokeDone = false;
+        /** The clean-up of the left-over slot-record inputs (dawcore::sessionticks::smokeSteps):
+            done once they were deleted. */
+        dawcore::sessionticks::SmokeLook smokeLook;
+        bool& smokeDone = smokeLook.done;
         /** The tempo last handed to the tempo-following devices, and the edit's version then. */
         dawcore::sessionticks::TempoHand tempoHand;
         /** The launcher deck's look (the slots' states at the last tick). */
@@ -77,13 +79,8 @@ namespace dawwindow
 
 
 
-        /** The identifiers of the MIDI inputs the system offers (a test may answer for it). */
-        static inline std::function<juce::StringArray()> midiInputIds = []
-        {
-            juce::StringArray ids;
-            for (const auto& device : juce::MidiInput::getAvailableDevices())
-                ids.add (device.identifier);
-            return ids;
-        };
+        /** The identifiers of the MIDI inputs the system offers (a test may answer for it):
+            the one hook both clocks list them with (dawcore::sessionticks::midiInputIds). */
+        static inline std::function<juce::StringArray()>& midiInputIds = dawcore::sessionticks::midiInputIds;
     };
 }

@@ -1,14 +1,14 @@
 // The session timer driven tick by tick on the test's clock: the first automatic readout
 // through the stand-in brain, the "edit_state" push and its quiet time, and the counted
-// steps (MIDI learn, the MIDI device list, the slot-record clean-up, tempo following).
+// steps (MIDI learn, tempo following). The MIDI device list and the slot-record clean-up are
+// the model's upkeep both clocks run, tested on a headless session
+// (tests/core/CoreSessionTicksTests.cpp).
 
 #include "tests/app/AppSessionTimerClock.h"
 #include "tests/app/AppStandInBrainFixture.h"
 
 #include "daw/app/Prefs.h"
 #include "daw/transport/TransportBar.h"
-#include "engine/devices/DeviceManager.h"
-#include "engine/devices/MidiInputDevice.h"
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/clips/MidiClip.h"
@@ -264,87 +264,6 @@ TEST_F (AppSessionTimer, AMidiLearnLeftAloneForSixtySecondsIsCancelled)
     EXPECT_EQ (w->midiLearnTarget, nullptr);
     EXPECT_TRUE (lines.waitFor ("MIDI Learn cancelled (no control moved)"))
         << w->statusText;
-}
-
-TEST_F (AppSessionTimer, AMidiInputAddedDuringPlaybackIsReadInOnceTheTransportStops)
-{
-    juce::StringArray inputs { "in-a" };
-    DawComponent::midiInputIds = [&inputs] { return inputs; };
-    open();
-    w->setSize (400, 300);
-    w->addToDesktop (0);
-    w->setVisible (true);
-    ASSERT_TRUE (w->isShowing());
-
-    tick (60);
-    EXPECT_EQ (w->midiInputList, "in-a;");
-    EXPECT_FALSE (w->midiInputsChanged);
-
-    auto& transport = w->getEdit()->getTransport();
-    transport.play (false);
-    const bool playing = transport.isPlaying();
-    inputs.add ("in-b");
-    tick (60);
-    EXPECT_EQ (w->midiInputList, "in-a;in-b;");
-
-    if (playing)
-    {
-        EXPECT_TRUE (w->midiInputsChanged) << "nothing changes while playing";
-        tick (30);
-        EXPECT_TRUE (w->midiInputsChanged);
-        transport.stop (false, true);
-    }
-
-    w->statusText = "idle";
-    qtest::StatusLines lines (*w);
-    tick();
-    EXPECT_FALSE (w->midiInputsChanged);
-    EXPECT_TRUE (lines.waitFor ("MIDI devices updated")) << lines.all();
-
-    // Once only.
-    w->statusText = "idle";
-    tick (120);
-    qtest::pumpFor (50);
-    EXPECT_EQ (w->statusText, "idle");
-
-    w->removeFromDesktop();
-    DawComponent::midiInputIds = []
-    {
-        juce::StringArray ids;
-        for (const auto& device : juce::MidiInput::getAvailableDevices())
-            ids.add (device.identifier);
-        return ids;
-    };
-}
-
-TEST_F (AppSessionTimer, LeftOverSlotRecordInputsGoAboutFiveSecondsIn)
-{
-    // (The development hook that keeps them answers only inside a development build's folder.)
-    open();
-    auto& devices = w->getEngine().getDeviceManager();
-    devices.createVirtualMidiDevice ("slotrec-7");
-    devices.createVirtualMidiDevice ("keys");
-
-    auto has = [&devices] (const juce::String& name)
-    {
-        for (int i = 0; i < devices.getNumMidiInDevices(); ++i)
-            if (devices.getMidiInDevice (i)->getName() == name)
-                return true;
-        return false;
-    };
-
-    tick (150);
-    EXPECT_TRUE (has ("slotrec-7"));
-    EXPECT_FALSE (w->smokeDone);
-    tick();
-    EXPECT_FALSE (has ("slotrec-7")) << "deleted on the 151st tick";
-    EXPECT_TRUE (has ("keys"));
-    EXPECT_TRUE (w->smokeDone);
-
-    // Once: a later left-over stays.
-    devices.createVirtualMidiDevice ("slotrec-8");
-    tick (200);
-    EXPECT_TRUE (has ("slotrec-8"));
 }
 
 TEST_F (AppSessionTimer, AChangedTempoReachesTheDevicesAndTheTempoCellOnTheNextTick)

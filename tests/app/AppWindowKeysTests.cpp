@@ -1,6 +1,7 @@
 // The typing keys as a MIDI keyboard on the session window (notes read from the focused
-// track's live MIDI), the MIDI arm that follows the focus once MIDI inputs come and go,
-// the audio device's signature and the status line of a device change.
+// track's live MIDI) and the MIDI arm that follows the focus once MIDI inputs come and go.
+// The audio device's signature and what a device change says are the session's
+// (tests/core/CoreAudioWatchTests.cpp).
 #include "daw/app/CrashReporter.h"
 #include "daw/app/Prefs.h"
 #include "daw/app/StoredIds.h"
@@ -362,56 +363,8 @@ namespace
     };
 }
 
-TEST_F (AppWindowInputWatch, TheDeviceSignatureNamesTheRateAndWhetherItIsOpen)
-{
-    dm().deviceManager.closeAudioDevice();
-    EXPECT_EQ (w->currentAudioDevSig(), "");
-
-    struct Case { double rate; const char* sig; };
-    for (auto c : { Case { 44100.0, "Fake Device@44100+" }, Case { 48000.0, "Fake Device@48000+" } })
-    {
-        qtest::FakeAudioDeviceOptions options;
-        options.sampleRate = c.rate;
-        ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, options), nullptr);
-        EXPECT_EQ (w->currentAudioDevSig(), c.sig);
-    }
-
-    dm().deviceManager.getCurrentAudioDevice()->close();
-    EXPECT_EQ (w->currentAudioDevSig(), "Fake Device@48000-");
-}
-
-TEST_F (AppWindowInputWatch, ADeviceChangeIsSaidAndALostDeviceReported)
-{
-    dm().deviceManager.closeAudioDevice();
-    settle();
-    w->audioDeviceSig = {};
-    w->statusText = {};
-    qtest::StatusLines lines (*w);
-
-    qtest::FakeAudioDeviceOptions options;
-    options.sampleRate = 44100.0;
-    ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, options), nullptr);
-    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 44.1 kHz \xe2\x80\x94 sound is back"))) << lines.all();
-    EXPECT_EQ (w->audioDeviceSig, "Fake Device@44100+");
-
-    // Another rate of the same device is a change, without "sound is back".
-    options.sampleRate = 48000.0;
-    ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, options), nullptr);
-    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 48.0 kHz"))) << lines.all();
-
-    // Losing it says so, with the preferences' key as this system names it.
-    dm().deviceManager.closeAudioDevice();
-    EXPECT_TRUE (lines.waitFor (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; "
-                                                    "pick a device in Preferences (Ctrl+,)"))) << lines.all();
-    EXPECT_TRUE (w->audioDeviceSig.isEmpty());
-
-    // A window in the background does not react.
-    w->backgrounded = true;
-    ASSERT_NE (qtest::openFakeAudioDevice (dm().deviceManager, options), nullptr);
-    settle();
-    EXPECT_TRUE (w->audioDeviceSig.isEmpty());
-    w->backgrounded = false;
-}
+// The device's signature and what a change of the devices says are the session's, tested on a
+// headless session (tests/core/CoreAudioWatchTests.cpp).
 
 TEST_F (AppWindowInputWatch, TheSelectedMidiTrackIsArmedOnceAnInputComes)
 {

@@ -5,8 +5,11 @@
 // server closes its device) or gone after a reopen stops the transport, is said in the host's
 // line and readout, refuses Play with the same words, and is opened again by itself once it
 // can, saying so.
+// What a change of the devices says (the device's signature, the new device's line, the lost
+// one's, a take the change discarded), looked for by the session's own clock.
 #include "daw/core/AudioWatch.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/project/SessionClock.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
@@ -44,6 +47,9 @@ namespace core_audio_watch_tests
         }
         void outputNotice (const juce::String& text) override  { readout = text; }
         void inputsDropped() override                          { ++inputDrops; }
+        void audioFeedNote (const juce::String& text) override { feedNotes.add (text); }
+        /** The session's notes of the device for the Engineer's feed. */
+        juce::StringArray feedNotes;
 
         juce::uint32 now = 1000;
         bool rests = false;
@@ -322,4 +328,91 @@ TEST_F (CoreAudioWatch, AStalledDeviceThatCannotBeReopenedIsSaidStoppedAndLooked
     ASSERT_NE (fake(), nullptr);
     EXPECT_TRUE (fake()->isOpen());
     EXPECT_TRUE (lastLine().startsWith ("audio output is back: Fake Device @ ")) << host.statusText();
+}
+
+TEST_F (CoreAudioWatch, TheDeviceSignatureNamesTheRateAndWhetherItIsOpen)
+{
+    devices().deviceManager.closeAudioDevice();
+    EXPECT_EQ (dawcore::audiowatch::deviceSignature (*engine), "");
+
+    struct Case { double rate; const char* sig; };
+    for (auto c : { Case { 44100.0, "Fake Device@44100+" }, Case { 48000.0, "Fake Device@48000+" } })
+    {
+        qtest::FakeAudioDeviceOptions options;
+        options.sampleRate = c.rate;
+        ASSERT_NE (qtest::openFakeAudioDevice (devices().deviceManager, options), nullptr);
+        EXPECT_EQ (dawcore::audiowatch::deviceSignature (*engine), c.sig);
+    }
+
+    devices().getCurrentAudioDevice()->close();
+    EXPECT_EQ (dawcore::audiowatch::deviceSignature (*engine), "Fake Device@48000-");
+}
+
+TEST_F (CoreAudioWatch, ADeviceChangeIsSaidAndALostDeviceReportedByTheSessionsOwnClock)
+{
+    // The window hears the device manager; a session no window holds looks from its clock,
+    // whose first look takes the device as it is.
+    session->clock()->stop();
+    devices().deviceManager.closeAudioDevice();
+    dawcore::SessionClock clock (*session);
+    clock.tick();
+    EXPECT_TRUE (watch().deviceSig.isEmpty());
+    host.lines.clear();
+
+    qtest::FakeAudioDeviceOptions options;
+    options.sampleRate = 44100.0;
+    ASSERT_NE (qtest::openFakeAudioDevice (devices().deviceManager, options), nullptr);
+    clock.tick();
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 44.1 kHz \xe2\x80\x94 sound is back")))
+        << host.statusText();
+    EXPECT_EQ (watch().deviceSig, "Fake Device@44100+");
+    EXPECT_EQ (watch().deviceName, "Fake Device");
+
+    // Another rate of the same device is a change, without "sound is back".
+    host.lines.clear();
+    options.sampleRate = 48000.0;
+    ASSERT_NE (qtest::openFakeAudioDevice (devices().deviceManager, options), nullptr);
+    clock.tick();
+    EXPECT_EQ (lastLine(), juce::String::fromUTF8 ("audio \xe2\x86\x92 Fake Device @ 48.0 kHz")) << host.statusText();
+
+    // Losing it says so, with the preferences' key as this system names it, and the feed hears
+    // that the output stopped.
+    devices().deviceManager.closeAudioDevice();
+    clock.tick();
+    EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("\xe2\x9a\xa0 no audio output \xe2\x80\x94 playback is silent; "
+                                                   "pick a device in Preferences (Ctrl+,)"))) << host.statusText();
+    EXPECT_EQ (host.feedNotes.joinIntoString ("|"),
+               juce::String::fromUTF8 ("\xe2\x9a\xa0 the audio output device stopped \xe2\x80\x94 sound is off until you pick "
+                                       "a device in Preferences (Ctrl+,) \xe2\x96\xb8 Audio"));
+    EXPECT_TRUE (watch().deviceSig.isEmpty());
+    EXPECT_TRUE (watch().deviceName.isEmpty());
+
+    // A host whose watch rests does not react.
+    host.rests = true;
+    ASSERT_NE (qtest::openFakeAudioDevice (devices().deviceManager, options), nullptr);
+    clock.tick();
+    EXPECT_TRUE (watch().deviceSig.isEmpty());
+    host.rests = false;
+}
+
+TEST_F (CoreAudioWatch, ADeviceChangeThatEndedATakeSaysItWasDiscardedAndNothingElse)
+{
+    // The engine restarts its graph on any device change: a take seen running that no longer
+    // records is gone, and the feed says so in place of the device's line.
+    session->clock()->stop();
+    devices().deviceManager.closeAudioDevice();
+    watch().deviceSig = {};
+    session->takeLook().seenRunning = true;
+    host.lines.clear();
+
+    ASSERT_NE (qtest::openFakeAudioDevice (devices().deviceManager, {}), nullptr);
+    session->audioDevicesChanged();
+    ASSERT_EQ (host.feedNotes.size(), 1);
+    EXPECT_TRUE (host.feedNotes[0].contains ("the recording in progress was DISCARDED")) << host.feedNotes[0];
+    EXPECT_FALSE (host.saw ("sound is back")) << host.statusText();
+    EXPECT_EQ (watch().deviceSig, dawcore::audiowatch::deviceSignature (*engine));
+
+    // The same device again is no change.
+    session->audioDevicesChanged();
+    EXPECT_EQ (host.feedNotes.size(), 1);
 }

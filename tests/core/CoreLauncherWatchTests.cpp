@@ -3,6 +3,7 @@
 // becoming the channel's source for the brain, the deck handing back to the arrangement past its
 // end, the launch-state signature and the owed note-offs.
 #include "daw/core/DeckWatch.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherSnapshots.h"
@@ -411,4 +412,36 @@ TEST_F (CoreLauncherFollow, TheFileAPadPlayedBecomesTheChannelsSourceWhenPlaybac
     dawcore::deckwatch::syncPlayedSources (*session);
     EXPECT_EQ (host.replacedSources.size(), 1);
     EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
+}
+
+TEST_F (CoreLauncherFollow, TheSessionsClockMakesTheFileAPadPlayedTheChannelsSourceAtTheStop)
+{
+    // What the window's timer does from its deck step, the clock of a session no window
+    // holds does too: it notes the pad's file while the transport plays and hands it on at
+    // the stop.
+    session->clock()->stop();
+    auto& slot = *track (1).getClipSlotList().getClipSlots()[1];
+    auto clip = track (1).insertWaveClip ("loop", wav, { { te::TimePosition(), te::TimePosition::fromSeconds (2.0) }, {} },
+                                          te::DeleteExistingClips::no);
+    ASSERT_TRUE (slot.setClip (clip.get()));
+    auto& played = session->deck().playedSources;
+
+    playOnFakeDevice();
+    ASSERT_TRUE (transport().isPlaying());
+    ASSERT_TRUE (dawsession::launchSlot (track (1), 1, true, te::MonotonicBeat { te::BeatPosition::fromBeats (64.0) }));
+    session->clock()->tick();
+    ASSERT_EQ (played.count ("Audio 2"), 1u);
+    EXPECT_EQ (played["Audio 2"], wav.getFullPathName());
+    EXPECT_TRUE (dawsession::brainAudioSource (track (1)).isEmpty()) << "not while it plays";
+
+    transport().stop (false, false);
+    dawsession::stopAllClips (edit());
+    session->clock()->tick();
+    EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
+    EXPECT_EQ (host.replacedSources.joinIntoString (","), "Audio 2 " + wav.getFileName() + " 0");
+    EXPECT_TRUE (played.empty()) << "spent at the end of the playback";
+
+    // A still transport hands nothing on again.
+    session->clock()->tick();
+    EXPECT_EQ (host.replacedSources.size(), 1);
 }

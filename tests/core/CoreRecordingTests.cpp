@@ -1,7 +1,9 @@
 // Arming tracks and recording takes on a headless session, through the engine's own audio
 // device: the fake device (two inputs, driven block by block) feeds what the take records,
 // and the take file holds what was fed; a take onto a disk that fills mid-take stops at the
-// last whole write, stays as a clip of a whole file, and the host is told why.
+// last whole write, stays as a clip of a whole file, and the host is told why; the take's
+// look of the session's clock books a take no command started, and what a take held back
+// (the MIDI arm of a focus change, the recording settings) follows as it ends.
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/SteadyInput.h"
@@ -11,7 +13,9 @@
 #include "daw/session/EngineSettings.h"
 #include "engine/io/GuardedAudioReader.h"
 
+#include "daw/core/PrefsOps.h"
 #include "daw/core/RecordingOps.h"
+#include "daw/core/project/SessionClock.h"
 #include "daw/snapshot/TrackQueries.h"
 #include "daw/session/DawBlankTrack.h"
 
@@ -418,4 +422,75 @@ TEST_F (CoreRecording, TheMidiArmFollowsTheFocusAndAWaitingTrackIsArmedOnceAnInp
     EXPECT_EQ (arms.implicitArmTrack, "Pads");
     EXPECT_TRUE (dawsession::isTrackMidiArmed (edit(), *pads));
     EXPECT_FALSE (dawsession::isTrackMidiArmed (edit(), *keys)) << "the track following armed before is let go";
+}
+
+TEST_F (CoreRecording, TheSessionsClockBooksATakeNoCommandStartedAsTheWindowsTimerDoes)
+{
+    // A take the transport runs with no command (no watch of its own): the session's clock
+    // notes it as it begins, checks it once after it ended, and not again.
+    session->clock()->stop();
+    ok ("record.arm", R"({"track":"Audio 1"})");
+    auto& look = session->takeLook();
+    auto& transport = edit().getTransport();
+    auto& track = *trackNamed ("Audio 1");
+
+    transport.record (false, true);
+    ASSERT_TRUE (transport.isRecording());
+    EXPECT_FALSE (look.seenRunning);
+    session->clock()->tick();
+    EXPECT_TRUE (look.seenRunning);
+    EXPECT_TRUE (look.noted) << "the takes on the tracks were noted as it began";
+
+    feed (0.5, 0.0f);
+    transport.stop (false, false);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return track.getNumClips() == 1; }, 5000));
+    const auto file = dynamic_cast<te::WaveAudioClip*> (track.getClips()[0])->getOriginalFile();
+    EXPECT_FALSE (session->knownTakes().contains (file.getFullPathName())) << "not checked before the clock looks";
+
+    session->clock()->tick();
+    const auto silent = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Audio 1 is SILENT (check the input + gain)");
+    EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName()));
+    EXPECT_TRUE (host.saw (silent)) << host.statusText();
+    EXPECT_EQ (host.replacedSources.size(), 1);
+    EXPECT_EQ (host.takeChecks, 0) << "no stop of the session's ended it";
+    EXPECT_FALSE (look.seenRunning);
+    EXPECT_FALSE (look.noted);
+
+    host.lines.clear();
+    session->clock()->tick();
+    session->clock()->tick();
+    EXPECT_FALSE (host.saw (silent)) << "checked once";
+    EXPECT_EQ (host.replacedSources.size(), 1);
+}
+
+TEST_F (CoreRecording, WhatATakeHoldsBackFollowsAsItEnds)
+{
+    // The focus moved to a MIDI track and the recording settings changed while a take runs:
+    // both wait for its end, then the track is armed and the settings applied, with nothing
+    // but the session to do it.
+    auto* keys = dawsession::appendNamedTrack (edit(), "Keys", "midi");
+    ASSERT_NE (keys, nullptr);
+    engine->getDeviceManager().createVirtualMidiDevice ("Keys In");
+    host.focus = "Keys";
+    auto& arms = session->recordArms();
+    auto& look = session->takeLook();
+
+    ASSERT_TRUE ((bool) ok ("transport.record")["recording"]);
+    dawcore::recordingops::focusMoved (*session, "Keys");
+    EXPECT_TRUE (arms.followOwed);
+    EXPECT_FALSE (dawsession::isTrackMidiArmed (edit(), *keys)) << "not during the take";
+    EXPECT_FALSE (dawcore::prefsops::applyToSession (*session));
+    EXPECT_TRUE (look.recordPrefsOwed);
+
+    ok ("transport.stop");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! arms.followOwed && ! look.recordPrefsOwed; }, 5000))
+        << "the take's last look follows";
+    EXPECT_TRUE (dawsession::isTrackMidiArmed (edit(), *keys));
+    EXPECT_EQ (arms.implicitArmTrack, "Keys");
+
+    // Outside a take both happen at once.
+    EXPECT_TRUE (dawcore::prefsops::applyToSession (*session));
+    EXPECT_FALSE (look.recordPrefsOwed);
+    dawcore::recordingops::focusMoved (*session, "Audio 1");
+    EXPECT_FALSE (arms.followOwed);
 }

@@ -20,8 +20,9 @@ void SessionClock::tick()
     if (session.edit() == nullptr)
         return;
 
-    // The crash reporter's unsaved bit follows the edit, then the autosave counts its period.
-    recovery::noteUnsavedEditsBit (session);
+    // The crash reporter's unsaved bit follows the edit and the standing rescue copy with it,
+    // then the autosave counts its period.
+    sessionticks::rescueSteps (session, session.editFile());
     autosave::tick (session, session.editFile(), tickSpan);
 
     // The model's upkeep, as the window's timer runs it: the track delays, the solos, the
@@ -34,6 +35,15 @@ void SessionClock::tick()
     sessionticks::handTempo (session, tempoHand, tickSpan);
     sessionticks::deckSteps (session, deckLook, juce::Time::getMillisecondCounter());
     sessionticks::rideSteps (session, rideLook);
+    // The take's look (a take started by other means than a command has no watch of its own),
+    // the MIDI inputs read in when they changed, the deck's sources for the brain and the
+    // inputs a scripted slot-record run left.
+    sessionticks::takeSteps (session);
+    sessionticks::midiSteps (session, midiLook, sessionticks::midiInputIds, tickSpan);
+    sessionticks::deckSourceSteps (session, deckWasPlaying);
+    sessionticks::smokeSteps (session, smokeLook, tickSpan);
+    // The audio device's changes, which the window hears from the device manager.
+    sessionticks::deviceSteps (session, deviceKnown);
 
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
     afterturn::tick (session, tickSpan);

@@ -9,11 +9,13 @@ namespace dawcore
     class Session;
 
     /** The clock of a session no window holds: every tick the crash reporter's unsaved bit
-        follows the edit, the autosave counts towards its period (writing the edit's temporary
+        and the standing rescue copy follow the edit, the autosave counts towards its period (writing the edit's temporary
         version when one has passed), the model's upkeep runs as the window's timer runs it
         (daw/core/project/SessionTicks.h: the track delays, solos, watches, chain tails and
-        outputs, the tempo handed to the devices that follow it, the launcher deck's steps and the
-        rides written while the transport plays),
+        outputs, the tempo handed to the devices that follow it, the launcher deck's steps, the
+        rides written while the transport plays, the take's look, the MIDI inputs read in when
+        they changed, the deck's sources for the brain, the left-over slot-record inputs and the audio device's
+        changes),
         the freezes lost at opening are made again once it settled (daw/core/LostFreezes.h), the
         snapshot the brain holds follows the edit and the asides that wait have their answers
         read between errands (chatsend::pumpAsides). The session window ticks the same work from its
@@ -57,5 +59,8 @@ namespace dawcore
         sessionticks::TempoHand tempoHand;
         sessionticks::DeckLook deckLook;
         sessionticks::RideLook rideLook;
+        sessionticks::MidiLook midiLook;
+        sessionticks::SmokeLook smokeLook;
+        bool deckWasPlaying = false, deviceKnown = false;
     };
 }

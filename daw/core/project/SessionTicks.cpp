@@ -2,6 +2,7 @@
 // session's own clock when no window holds it.
 #include "daw/core/project/SessionTicks.h"
 
+#include "daw/app/AppBoundary.h"
 #include "daw/core/ChainNodes.h"
 #include "daw/core/ChannelOps.h"
 #include "daw/core/DeviceOps.h"
@@ -11,17 +12,27 @@
 #include "daw/core/TakeCheck.h"
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/DeckPlay.h"
+#include "daw/core/DeckWatch.h"
+#include "daw/core/PrefsOps.h"
+#include "daw/core/RecordingOps.h"
+#include "daw/core/brain/ErrandStart.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/session/DawArp.h"
 #include "daw/session/DawLauncherModel.h"
 #include "daw/session/DawLauncherWatch.h"
 #include "daw/session/DawSamplerTimer.h"
+#include "daw/session/DawSessionDevices.h"
 #include "daw/session/DawTrackRouting.h"
 
+#include "engine/devices/DeviceManager.h"
+#include "engine/devices/MidiInputDevice.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/recording/EditRecording.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cmath>
 
@@ -173,5 +184,179 @@ void rideSteps (Session& session, RideLook& look)
         look.writing = false;
         chainnodes::endAllRides (session, look.lastPlayedSeconds);
     }
+}
+
+bool takeSteps (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return false;
+
+    auto& look = session.takeLook();
+    auto& host = session.host();
+    auto& transport = edit->getTransport();
+
+    if (transport.isRecording())
+    {
+        if (! look.seenRunning)
+        {
+            look.noted = true;
+            takecheck::noteKnown (session);
+        }
+
+        look.seenRunning = true;
+
+        // A take whose file can no longer be written keeps what it wrote: the recording stops
+        // there rather than run on losing the rest.
+        if (auto* recording = transport.getCurrentRecording(); recording != nullptr && recording->hasWriteFailure())
+        {
+            transport.stop (false, false);
+            takecheck::stopped (session, host);
+            look.seenRunning = false;
+            return false;
+        }
+
+        return true;
+    }
+
+    // A take that ended by other means than a stop that checks it is checked now.
+    if (look.seenRunning && look.noted)
+        takecheck::afterStop (session, host);
+
+    look.seenRunning = false;
+
+    // A focus change made during the take arms its MIDI track now.
+    if (auto& arms = session.recordArms(); arms.followOwed)
+    {
+        arms.followOwed = false;
+
+        if (const auto focused = host.focusedTrack(); focused != arms.implicitArmTrack)
+            recordingops::followFocus (session, focused);
+    }
+
+    if (look.recordPrefsOwed)
+    {
+        look.recordPrefsOwed = false;
+        prefsops::applyRecordSettings (session);
+    }
+
+    return false;
+}
+
+juce::StringArray systemMidiInputIds()
+{
+    juce::StringArray ids;
+
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+        ids.add (device.identifier);
+
+    return ids;
+}
+
+bool midiSteps (Session& session, MidiLook& look, const std::function<juce::StringArray()>& ids, int tickSpan)
+{
+    if (look.ticks + tickSpan > MidiLook::listMark)
+    {
+        look.ticks = 0;
+        juce::String list;
+
+        for (const auto& id : ids != nullptr ? ids() : juce::StringArray())
+            list << id << ";";
+
+        if (look.list.isNotEmpty() && list != look.list)
+            look.changed = true;
+
+        look.list = list;
+    }
+    else
+    {
+        look.ticks += tickSpan;
+    }
+
+    auto* edit = session.edit();
+
+    if (! look.changed || edit == nullptr || session.errands().isRunning())
+        return false;
+
+    auto& transport = edit->getTransport();
+
+    // A keyboard plugged in during playback is read in once the transport stops.
+    if (transport.isPlaying() || transport.isRecording())
+        return false;
+
+    look.changed = false;
+    auto& engine = session.engine();
+    engine.getDeviceManager().rescanMidiDeviceList();
+    dawsession::enableMidiInputs (engine);
+    transport.freePlaybackContext();
+    transport.ensureContextAllocated (true);
+
+    auto& host = session.host();
+    recordingops::followInputs (session, host.focusedTrack());
+    host.status ("MIDI devices updated");
+    return true;
+}
+
+void smokeSteps (Session& session, SmokeLook& look, int tickSpan)
+{
+    if (look.done)
+        return;
+
+    if (look.ticks <= SmokeLook::mark)
+        look.ticks += tickSpan;
+
+    if (look.ticks <= SmokeLook::mark || session.edit() == nullptr)
+        return;
+
+    // A scripted slot-record run may still want its inputs.
+    if (appboundary::devHook ("DAW_SMOKE_SLOTREC", appboundary::applicationPath()) == "1")
+        return;
+
+    look.done = true;
+    auto& devices = session.engine().getDeviceManager();
+
+    for (int i = devices.getNumMidiInDevices(); --i >= 0;)
+        if (auto* input = devices.getMidiInDevice (i); input != nullptr && input->getName().startsWith ("slotrec-"))
+            devices.deleteVirtualMidiDevice (*input);
+}
+
+void deckSourceSteps (Session& session, bool& wasPlaying)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    const bool playing = edit->getTransport().isPlaying();
+
+    if (playing)
+        deckwatch::samplePlayedSources (session);
+    else if (wasPlaying)
+        deckwatch::syncPlayedSources (session);
+
+    wasPlaying = playing;
+}
+
+void deviceSteps (Session& session, bool& known)
+{
+    if (! known)
+    {
+        known = true;
+        session.audioWatch().deviceSig = audiowatch::deviceSignature (session.engine());
+        return;
+    }
+
+    // A look that finds the device as it was is no change (the device manager would say
+    // nothing either).
+    if (session.engine().getDeviceManager().hasLostAudioDevice()
+         || audiowatch::deviceSignature (session.engine()) != session.audioWatch().deviceSig)
+        session.audioDevicesChanged();
+}
+
+void rescueSteps (Session& session, const juce::File& editFile)
+{
+    recovery::noteUnsavedEditsBit (session);
+    errandstart::refreshStandingCopy (session, editFile, false);
 }
 }
