@@ -617,7 +617,17 @@ namespace dawcore
             one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
         juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
 
+        //==============================================================================
+        // The stems' and the renders': the render of the edit under way (a freeze, a bounce, a
+        // consolidate; daw/core/RenderMark.h), by the label the command gates refuse edits
+        // with ("a track freeze"); null while none runs. Message thread.
+        const char*& renderLabel() noexcept                     { return renderLabelState; }
+        /** A render runs: the session's own (renderLabel) or one the host holds
+            (SessionHost::renderHeld). What rests during a render asks this. */
+        bool rendering() const                                  { return renderLabelState != nullptr || hostRef.renderHeld(); }
+
     private:
+        const char* renderLabelState = nullptr;
         bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.

@@ -4,6 +4,7 @@
 // hand kept as preferences, stored the host's way, and turned into the run's request.
 #include "daw/app/Prefs.h"
 #include "daw/core/export/ExportChoices.h"
+#include "daw/core/export/ExportRun.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include "engine/playback/TransportControl.h"
@@ -21,8 +22,17 @@ namespace core_export_choices_tests
             return storesPrefs;
         }
 
+        /** The errands asked for, each answered with `errandStarts`. */
+        std::optional<bool> startErrand (const juce::String& name) override
+        {
+            errandsAsked.add (name);
+            return errandStarts;
+        }
+
         bool storesPrefs = false;
         int prefsStores = 0;
+        bool errandStarts = true;
+        juce::StringArray errandsAsked;
     };
 
     class CoreExportChoices : public qtest::SessionTestWith<PrefsHost>
@@ -168,4 +178,44 @@ TEST_F (CoreExportChoices, AnExportStartedByHandKeepsItsChoicesAndBecomesTheRuns
     dawcore::exportchoices::keepFolder (*session, folder.getChildFile ("stems"));
     EXPECT_EQ (dawprefs::live().exportFolder, "stems");
     EXPECT_EQ (host.prefsStores, storesBefore + 1);
+}
+
+TEST_F (CoreExportChoices, AnExportByHandStartsItsErrandOrSaysWhatHoldsItBack)
+{
+    using Outcome = dawcore::exportchoices::ByHand::Outcome;
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    auto& run = session->exportRun();
+
+    dawexport::Settings s;
+    s.format = "flac";
+    s.folder = folder.getFullPathName();
+    s.fileName = "Mix";
+
+    // Started: the choices become the run's request, its cancel and progress cleared.
+    run.cancel = true;
+    run.progress = 0.5f;
+    auto started = dawcore::exportchoices::startByHand (*session, s);
+    EXPECT_EQ (started.outcome, Outcome::started);
+    EXPECT_EQ (started.refusal, "");
+    EXPECT_EQ (host.errandsAsked, juce::StringArray ("export"));
+    EXPECT_EQ (run.request.file, folder.getChildFile ("Mix.flac").getFullPathName());
+    EXPECT_FALSE (run.cancel.load());
+    EXPECT_EQ (run.progress.load(), 0.0f);
+
+    // The errand thread would not take it, and no errand of the session holds it: refused.
+    host.errandStarts = false;
+    started = dawcore::exportchoices::startByHand (*session, s);
+    EXPECT_EQ (started.outcome, Outcome::refused);
+    EXPECT_EQ (started.refusal, "something is still finishing" + dash + "try again in a moment");
+
+    // Another export still rendering: refused before anything is kept or asked.
+    host.errandsAsked.clear();
+    run.request.file = {};
+    run.running = true;
+    started = dawcore::exportchoices::startByHand (*session, s);
+    run.running = false;
+    EXPECT_EQ (started.outcome, Outcome::refused);
+    EXPECT_EQ (started.refusal, "an export is still rendering" + dash + "try again in a moment");
+    EXPECT_TRUE (host.errandsAsked.isEmpty());
+    EXPECT_EQ (run.request.file, "");
 }
