@@ -9,6 +9,8 @@
 
 #include "engine/playback/TransportControl.h"
 
+#include <atomic>
+
 namespace core_export_choices_tests
 {
     namespace te = tracktion::engine;
@@ -29,10 +31,21 @@ namespace core_export_choices_tests
             return errandStarts;
         }
 
+        /** Runs each errand itself, holding the errand thread until released. */
+        bool runErrand (const juce::String&) override
+        {
+            running = true;
+            release.wait (20000);
+            running = false;
+            return true;
+        }
+
         bool storesPrefs = false;
         int prefsStores = 0;
         bool errandStarts = true;
         juce::StringArray errandsAsked;
+        juce::WaitableEvent release;
+        std::atomic<bool> running { false };
     };
 
     class CoreExportChoices : public qtest::SessionTestWith<PrefsHost>
@@ -218,4 +231,27 @@ TEST_F (CoreExportChoices, AnExportByHandStartsItsErrandOrSaysWhatHoldsItBack)
     EXPECT_EQ (started.refusal, "an export is still rendering" + dash + "try again in a moment");
     EXPECT_TRUE (host.errandsAsked.isEmpty());
     EXPECT_EQ (run.request.file, "");
+
+    // One of the session's short errands holds the errand thread: the export waits for it;
+    // an assistant's turn is not short, and the export is refused with what holds it.
+    struct Held { const char* errand; Outcome outcome; const char* words; };
+    const Held held[] = {
+        { "readout", Outcome::waits, "the song is still being measured" },
+        { "run", Outcome::refused, "the engineer is still working on your last request" },
+    };
+
+    for (const auto& h : held)
+    {
+        SCOPED_TRACE (h.errand);
+        host.release.reset();
+        ASSERT_TRUE (session->errands().start (h.errand));
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return host.running.load(); }, 10000));
+
+        started = dawcore::exportchoices::startByHand (*session, s);
+        EXPECT_EQ (started.outcome, h.outcome);
+        EXPECT_EQ (started.refusal, juce::String (h.words) + dash + "try again in a moment");
+
+        host.release.signal();
+        ASSERT_TRUE (session->errands().stop (10000));
+    }
 }
