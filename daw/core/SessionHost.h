@@ -809,11 +809,6 @@ namespace dawcore
         virtual void keyMatchShown (const juce::String& text, juce::int64 clipId) { juce::ignoreUnused (text, clipId); }
         /** A groove template came into the groove pool: the lists that show the pool refresh. */
         virtual void groovePoolChanged() {}
-        /** Lands a stem file of a stem split on a new track of its own, as a file dropped on
-            the arrangement lands (its stem registered with the brain): the new track's id
-            (empty when the file was refused); none leaves the landing to the session.
-            Message thread. */
-        virtual std::optional<juce::String> landStemFile (const juce::File& file) { juce::ignoreUnused (file); return std::nullopt; }
         /** A line for the top of what shows the session (the session window's status bar),
             from any thread. */
         virtual void statusBar (const juce::String& text) { status (text); }

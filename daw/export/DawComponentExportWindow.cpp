@@ -13,12 +13,6 @@
 #include "daw/platform/SystemOpen.h"
 #include "daw/window/DialogLaunch.h"
 
-
-namespace export_window_detail
-{
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
-}
-
 //==============================================================================
 dawexport::ExportPanel* DawComponent::openExportPanel() const
 {
@@ -110,12 +104,6 @@ void DawComponent::chooseExportFolder()
                                panel->repaint();
                            }
                        });
-}
-
-juce::String DawComponent::busyWords() const
-{
-    return errandWords (runThread.isThreadRunning() ? currentErrand : juce::String())
-           + export_window_detail::u8 (" \xe2\x80\x94 try again in a moment");
 }
 
 void DawComponent::startExportFromPanel (const dawexport::Settings& s)

@@ -224,6 +224,7 @@ TEST_F (CoreExportChoices, AnExportByHandStartsItsErrandOrSaysWhatHoldsItBack)
     // Another export still rendering: refused before anything is kept or asked.
     host.errandsAsked.clear();
     run.request.file = {};
+    const int storesBefore = host.prefsStores;
     run.running = true;
     started = dawcore::exportchoices::startByHand (*session, s);
     run.running = false;
@@ -231,6 +232,7 @@ TEST_F (CoreExportChoices, AnExportByHandStartsItsErrandOrSaysWhatHoldsItBack)
     EXPECT_EQ (started.refusal, "an export is still rendering" + dash + "try again in a moment");
     EXPECT_TRUE (host.errandsAsked.isEmpty());
     EXPECT_EQ (run.request.file, "");
+    EXPECT_EQ (host.prefsStores, storesBefore) << "nothing stored";
 
     // One of the session's short errands holds the errand thread: the export waits for it;
     // an assistant's turn is not short, and the export is refused with what holds it.
