@@ -263,12 +263,6 @@ juce::String DawComponent::stemRegistration (const juce::String& path, double st
     return dawcore::stems::registration (path, startS);
 }
 
-void DawComponent::enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
-                                    const juce::String& copySource, bool optional, bool replace, double startS)
-{
-    dawcore::stems::enqueueRegister (*session, path, stemId, bus, copySource, optional, replace, startS);
-}
-
 //==============================================================================
 void DawComponent::refreshStandingCopy (bool forced)
 {

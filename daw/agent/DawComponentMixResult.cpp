@@ -136,7 +136,3 @@ bool DawComponent::chainsSet (bool rewrite)
     return true;
 }
 
-void DawComponent::stemToRegister (const juce::File& file, const juce::String& track, const juce::String& bus, double startSeconds)
-{
-    enqueueRegister (file.getFullPathName(), track, bus, {}, false, false, startSeconds);
-}

@@ -45,10 +45,10 @@ void writeTempVersion (Session& session, const juce::File& editFile)
     auto& host = session.host();
 
     // Only an edit with unsaved changes is written, and never while the host holds it (an
-    // export that borrowed its mutes, routing and master chain, a render). An errand may
-    // run: errands change the edit on this thread too, so the copy taken here is whole, and
-    // it is written off it.
-    if (edit == nullptr || host.autosaveHeld() || ! edit->hasChangedSinceSaved())
+    // export that borrowed its mutes, routing and master chain) or a render runs, the
+    // session's own or one the host holds. An errand may run: errands change the edit on this
+    // thread too, so the copy taken here is whole, and it is written off it.
+    if (edit == nullptr || host.autosaveHeld() || session.rendering() || ! edit->hasChangedSinceSaved())
         return;
 
     // The session's own export run holds it too while its borrow is out (the put-back

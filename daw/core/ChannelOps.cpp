@@ -64,7 +64,7 @@ void syncReturnSolo (Session& session, bool graphHeld)
 
     // A take, an export or a freeze keeps the graph it has: the session's own export run and
     // the host's freeze render hold it also where the host does not say so.
-    if (graphHeld || edit->getTransport().isRecording() || session.exportRun().running.load() || session.host().renderHeld())
+    if (graphHeld || edit->getTransport().isRecording() || session.exportRun().running.load() || session.rendering())
         return;
 
     const auto signature = dawsession::returnSoloSignature (*edit);

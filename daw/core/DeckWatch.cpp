@@ -1,6 +1,5 @@
 #include "daw/core/DeckWatch.h"
 
-#include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
 #include "daw/core/brain/RegisterErrand.h"
@@ -69,13 +68,10 @@ namespace
         return earliest;
     }
 
-    /** The file becomes the lane's source for the brain: written on the lane, registered by
-        the window's host (or, headless, by the session itself). */
+    /** The file becomes the lane's source for the brain, registered in place of its earlier one. */
     void takeAsSource (Session& session, te::AudioTrack& lane, const juce::File& file)
     {
-        lane.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
-        session.host().stemSourceReplaced (lane, file, 0.0);
-        stems::registerWhenHeadless (session, file, lane.getName(), true, 0.0);
+        stems::registerPlayedFile (session, file, lane.getName(), {}, 0.0, &lane);
     }
 
     /** Runs the command by key; its refusal shows on the host's status line. */

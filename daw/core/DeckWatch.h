@@ -22,11 +22,11 @@ namespace dawcore
 
         /** Each channel whose noted file is not yet its source for the brain, that has no clip
             of its own and whose file still exists takes the file as its source (the host
-            registers it, `stemSourceReplaced`); the notes are spent. */
+            registered with the brain, stems::registerPlayedFile); the notes are spent. */
         void syncPlayedSources (Session&);
 
         /** Each deck channel with no clip of its own whose live pad plays a file that is not
-            yet its source for the brain takes that file as its source (`stemSourceReplaced`). */
+            yet its source for the brain takes that file as its source (stems::registerPlayedFile). */
         void syncLiveSources (Session&);
     }
 }

@@ -83,9 +83,7 @@ juce::String nameAfterFile (Session& session, const juce::String& lane, const ju
         if (renamed == nullptr)
             return;
 
-        renamed->state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
-        self->host().stemSourceReplaced (*renamed, file, 0.0);
-        stems::registerWhenHeadless (*self, file, settled, true, 0.0);
+        stems::registerPlayedFile (*self, file, settled, {}, 0.0, renamed);
     });
 
     return name;

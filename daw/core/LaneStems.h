@@ -41,9 +41,8 @@ namespace dawcore
         /** A launcher lane with a default name ("Audio 2") that was given a file named
             otherwise (a pad load, slot.set_clip) takes the file's name, one message-loop turn
             later (nothing when the session is gone by then): renamed as the user's rename
-            (Session::renameTrack), the file becomes its source for the brain from 0 s (the
-            host hears stemSourceReplaced; a session no window holds queues the registration,
-            replacing the earlier one, itself). Answers the name the lane will carry (unique,
+            (Session::renameTrack), the file becomes its source for the brain from 0 s
+            (stems::registerPlayedFile, replacing the earlier one). Answers the name the lane will carry (unique,
             past the names nameHeld holds); empty, and nothing posted, for a lane not named by
             default or a file whose name it already has. */
         juce::String nameAfterFile (Session&, const juce::String& lane, const juce::File& file);

@@ -119,7 +119,7 @@ namespace dawcore::lostfreezes
         auto& host = session.host();
         const auto waited = (int) (nowMs - owed.arrivedAt);
 
-        if (waited < settleMs || session.errands().isRunning() || host.renderHeld() || host.exportRendering()
+        if (waited < settleMs || session.errands().isRunning() || session.rendering() || host.exportRendering()
              || session.exportRun().inProgress())
             return;
 
@@ -148,7 +148,7 @@ namespace dawcore::lostfreezes
 
         auto& host = session.host();
 
-        if (host.renderHeld() || host.exportRendering() || session.exportRun().inProgress() || edit->getTransport().isRecording())
+        if (session.rendering() || host.exportRendering() || session.exportRun().inProgress() || edit->getTransport().isRecording())
         {
             host.statusNow (notNowLine (std::exchange (owed.lost, {})));
             return;

@@ -73,8 +73,7 @@ int relinkMissing (Session& session, const juce::File& chosenFolder, int* ambigu
 
             if (file.existsAsFile() && ! file.isAChildOf (projectFolder))
             {
-                host.stemPlaysFrom (name, file);
-                stems::registerWhenHeadless (session, file, name, false, 0.0);
+                stems::registerPlayedFile (session, file, name, {}, 0.0);
                 break;
             }
         }

@@ -27,8 +27,8 @@ namespace dawcore
         /** Relinks the edit's missing media by file name from the chosen folder (the project
             folder preferred; a name found twice is never guessed) as one user step "relink
             missing media". When anything was relinked the host hears `tracksChanged`, and of
-            each track whose audio now plays from outside the project folder (`stemPlaysFrom`,
-            once per track). Answers how many references were relinked; each ambiguous name
+            each track whose audio now plays from outside the project folder has its stem
+            registered from that file (stems::registerPlayedFile, once per track). Answers how many references were relinked; each ambiguous name
             adds one to `ambiguous` (may be null). */
         int relinkMissing (Session& session, const juce::File& chosenFolder, int* ambiguous);
 

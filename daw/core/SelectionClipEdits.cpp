@@ -4,6 +4,7 @@
 #include "daw/core/SelectionEdits.h"
 
 #include "daw/core/ClipClipboard.h"
+#include "daw/core/RenderMark.h"
 #include "daw/core/Session.h"
 #include "daw/export/DawMissingMedia.h"
 #include "daw/session/DawConsolidate.h"
@@ -164,9 +165,12 @@ bool consolidate (Session& session)
     auto& edit = *session.edit();
     auto& host = session.host();
     auto& selection = session.arrangeSelection();
-    const auto holdFor = [&host] (const juce::String& name)
+    const auto holdFor = [&session, &host] (const juce::String& name)
     {
-        return [&host, name]() -> std::shared_ptr<void> { return host.holdForRender (name, "a consolidate", "Consolidating "); };
+        return [&session, &host, name]() -> std::shared_ptr<void>
+        {
+            return rendermark::hold (session, host, name, "a consolidate", "Consolidating ");
+        };
     };
 
     if (selection.time.isLive())

@@ -317,10 +317,11 @@ juce::var Session::runHere (int commandId, const juce::var& args)
     // A command that changes the project makes a scratch folder a project first.
     commandframe::becomeProjectFor (*this, row);
 
-    // The gates of the window's frame; a refusal that is said is shown at once. A take in
-    // progress is left to the cases.
+    // The gates of the window's frame, with the render under way; a refusal that is said is
+    // shown at once. A take in progress is left to the cases.
     commandframe::Gates gates;
     gates.takeHoldsPlayhead = false;
+    gates.renderLabel = renderLabelState;
     gates.say = [this] (const juce::String& text) { hostRef.statusNow (text); };
 
     if (const auto refusal = commandframe::gateRefusal (*this, commandId, args, row, gates); refusal.isNotEmpty())

@@ -641,8 +641,18 @@ namespace dawcore
             could not be. */
         void openNamedInputChannels();
 
+        //==============================================================================
+        // The stems' and the renders': the render of the edit under way (a freeze, a bounce, a
+        // consolidate; daw/core/RenderMark.h), by the label the command gates refuse edits
+        // with ("a track freeze"); null while none runs. Message thread.
+        const char*& renderLabel() noexcept                     { return renderLabelState; }
+        /** A render runs: the session's own (renderLabel) or one the host holds
+            (SessionHost::renderHeld). What rests during a render asks this. */
+        bool rendering() const                                  { return renderLabelState != nullptr || hostRef.renderHeld(); }
+
     private:
         sessionticks::TakeLook takeLookState;
+        const char* renderLabelState = nullptr;
         bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.

@@ -256,10 +256,6 @@ namespace dawcore
             the host kept only in memory until then gets its files in the folder. */
         virtual void becameProject() {}
 
-        /** The track's audio now plays from a file outside the project folder (a relink
-            found it there): the brain takes the track's stem from that file. */
-        virtual void stemPlaysFrom (const juce::String& track, const juce::File& file) { juce::ignoreUnused (track, file); }
-
         /** A dropped file's new stem is registered with the brain (the session queues its
             registration): its file, its track, the bus it plays into, the stem it took over
             (`copySource`, with `optional` when that lane held no clip) and where its clip starts. */
@@ -267,12 +263,6 @@ namespace dawcore
                                    const juce::String& copySource, bool optional, double startS)
         {
             juce::ignoreUnused (path, stem, bus, copySource, optional, startS);
-        }
-        /** The file is now the lane's audio source for the brain (written on the lane), from
-            `startS` on: the brain takes the lane's stem from it, replacing its earlier one. */
-        virtual void stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS)
-        {
-            juce::ignoreUnused (lane, file, startS);
         }
         /** A lane is about to take a dropped file over as its stem under `newName` (it still
             has its old name): what the host keeps of it by name follows, and the stem it
@@ -320,13 +310,6 @@ namespace dawcore
         /** The deck's capture changed (armed, grown, finished): what shows where its runs
             will land looks again (Session::deck). */
         virtual void deckCaptureChanged() {}
-
-        /** A pad's audio file is what the track plays on the deck now: the brain hears it as
-            the track's source. */
-        virtual void deckSourceLive (tracktion::engine::AudioTrack& track, const juce::File& file)
-        {
-            juce::ignoreUnused (track, file);
-        }
 
         /** A stop ended a take: what shows the session follows; the session checks what was
             recorded right after (takecheck::stopped). */
@@ -556,13 +539,6 @@ namespace dawcore
             tracksChanged();
         }
 
-        /** A command wrote `file` for the track (from `startSeconds` on the timeline): the
-            brain's errand that listens to new audio registers it. */
-        virtual void audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
-        {
-            juce::ignoreUnused (file, track, startSeconds);
-        }
-
         /** The session's track selection changed (Session::selection, its focus not yet moved)
             and the focus goes to `focus`: the views show the selection and the focused
             channel. */
@@ -766,13 +742,6 @@ namespace dawcore
             return false;
         }
 
-        /** The brain is to hear of the file a track plays (from `startSeconds` on, routed to
-            `bus`) as its stem: the errand that registers stems takes it. */
-        virtual void stemToRegister (const juce::File& file, const juce::String& track, const juce::String& bus, double startSeconds)
-        {
-            juce::ignoreUnused (file, track, bus, startSeconds);
-        }
-
         /** The song's grid (its first tempo or key) followed the brain's readout: the views
             that show the grid draw it again. */
         virtual void gridAligned() {}
@@ -840,11 +809,6 @@ namespace dawcore
         virtual void keyMatchShown (const juce::String& text, juce::int64 clipId) { juce::ignoreUnused (text, clipId); }
         /** A groove template came into the groove pool: the lists that show the pool refresh. */
         virtual void groovePoolChanged() {}
-        /** Lands a stem file of a stem split on a new track of its own, as a file dropped on
-            the arrangement lands (its stem registered with the brain): the new track's id
-            (empty when the file was refused); none leaves the landing to the session.
-            Message thread. */
-        virtual std::optional<juce::String> landStemFile (const juce::File& file) { juce::ignoreUnused (file); return std::nullopt; }
         /** A line for the top of what shows the session (the session window's status bar),
             from any thread. */
         virtual void statusBar (const juce::String& text) { status (text); }

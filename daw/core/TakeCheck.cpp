@@ -5,7 +5,6 @@
 #include "daw/core/TakeCheck.h"
 
 #include "daw/app/AppBoundary.h"
-#include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/TrackIndex.h"
@@ -106,14 +105,11 @@ namespace take_check_detail
         juce::StringArray takes;     // in track and clip order
     };
 
-    /** The file becomes the lane's assistant source from `startS` on: written on the lane,
-        then registered in place of the lane's earlier one (by the window's host, or by a
-        session no window holds itself). */
-    void takeAsSource (Session& session, SessionHost& host, te::AudioTrack& lane, const juce::File& file, double startS)
+    /** The file becomes the lane's assistant source from `startS` on, registered in place of
+        the lane's earlier one. */
+    void takeAsSource (Session& session, te::AudioTrack& lane, const juce::File& file, double startS)
     {
-        lane.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
-        host.stemSourceReplaced (lane, file, startS);
-        stems::registerWhenHeadless (session, file, lane.getName(), true, startS);
+        stems::registerPlayedFile (session, file, lane.getName(), {}, startS, &lane);
     }
 
     /** The wave clip's take file, or none when its source is not a recorded take (a slot's
@@ -269,7 +265,7 @@ void afterStop (Session& session, SessionHost& host)
             if (file.existsAsFile())
             {
                 if (file.getFullPathName() != source && onlyTakesOn (files, *track) && ! sourceCovers (files, *track, *newest, source))
-                    takeAsSource (session, host, *track, file, sourceStartS (*newest));
+                    takeAsSource (session, *track, file, sourceStartS (*newest));
 
                 testSilence (findings, file, name);
             }
@@ -294,7 +290,7 @@ void afterStop (Session& session, SessionHost& host)
         host.status (warn + findings.cut.joinIntoString (", ") + " went SILENT before the stop (did the input device disconnect mid-take?)");
 }
 
-void followChoice (Session& session, SessionHost& host, const juce::String& trackId)
+void followChoice (Session& session, const juce::String& trackId)
 {
     using namespace take_check_detail;
 
@@ -332,7 +328,7 @@ void followChoice (Session& session, SessionHost& host, const juce::String& trac
     if (! file.existsAsFile())
         return;
 
-    takeAsSource (session, host, *track, file, sourceStartS (*first));
+    takeAsSource (session, *track, file, sourceStartS (*first));
     knownTakes.addIfNotAlreadyThere (file.getFullPathName());
 }
 
@@ -352,7 +348,7 @@ void noteKnown (Session& session)
                     knownTakes.addIfNotAlreadyThere (file.getFullPathName());
 }
 
-void followPlayed (Session& session, SessionHost& host)
+void followPlayed (Session& session)
 {
     auto* edit = session.edit();
 
@@ -369,7 +365,7 @@ void followPlayed (Session& session, SessionHost& host)
         const auto name = track->getName();
 
         if (! name.startsWith ("bus:") && ! name.startsWith ("return:") && dawsession::brainAudioSource (*track).isNotEmpty())
-            followChoice (session, host, name);
+            followChoice (session, name);
     }
 }
 

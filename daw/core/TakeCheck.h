@@ -15,8 +15,8 @@ namespace dawcore
         /** The check after a stop of recording. A new take (one not known yet: the latest
             file, a later clip winning a tie; else the last take of a track with no source) that
             is silent from its start, or fell silent at its end, is named on the host's status
-            line; it becomes its track's assistant source (written on the lane, then the host's
-            `stemSourceReplaced`) unless the track plays other audio or its source still covers
+            line; it becomes its track's assistant source (stems::registerPlayedFile: written on
+            the lane, its registration queued) unless the track plays other audio or its source still covers
             the take. A slot's take is checked at every stop. Every take the tracks play is
             known afterwards. Bus and return lanes are skipped. Message thread. */
         void afterStop (Session& session, SessionHost& host);
@@ -25,12 +25,12 @@ namespace dawcore
             arrangement clips plays any more, the file of its first wave clip becomes the source
             from that clip's source start (a take chosen or a comp flattened), and is known.
             Nothing for a track the id does not name. Message thread. */
-        void followChoice (Session& session, SessionHost& host, const juce::String& trackId);
+        void followChoice (Session& session, const juce::String& trackId);
 
         /** While the transport neither plays nor records, every channel (no bus, no return)
             with an assistant source follows the take its clips play (`followChoice`).
             Message thread. */
-        void followPlayed (Session& session, SessionHost& host);
+        void followPlayed (Session& session);
 
         /** Every recorded take an audio clip of the edit plays is known from now on. */
         void noteKnown (Session& session);

@@ -1,7 +1,8 @@
 // The session window's side of the export window: opening it with what the panel shows and
-// may ask for, the folder chooser, and starting an export from its settings, refused while
-// another export or errand runs, with the panel's stages. What the panel offers of the
-// session and the choices it keeps are the session's (daw/core/export/ExportChoices.h).
+// may ask for, the folder chooser, and the panel's stages of an export started from its
+// settings. What the panel offers of the session, the choices it keeps and whether the export
+// starts, waits for a short errand or is refused are the session's
+// (daw/core/export/ExportChoices.h).
 #include "daw/window/DawComponent.h"
 
 #include "daw/app/Prefs.h"
@@ -11,12 +12,6 @@
 #include "daw/look/Alerts.h"
 #include "daw/platform/SystemOpen.h"
 #include "daw/window/DialogLaunch.h"
-
-
-namespace export_window_detail
-{
-    juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
-}
 
 //==============================================================================
 dawexport::ExportPanel* DawComponent::openExportPanel() const
@@ -111,61 +106,33 @@ void DawComponent::chooseExportFolder()
                        });
 }
 
-juce::String DawComponent::busyWords() const
-{
-    return errandWords (runThread.isThreadRunning() ? currentErrand : juce::String())
-           + export_window_detail::u8 (" \xe2\x80\x94 try again in a moment");
-}
-
 void DawComponent::startExportFromPanel (const dawexport::Settings& s)
 {
+    using Outcome = dawcore::exportchoices::ByHand::Outcome;
     auto* panel = openExportPanel();
+    const auto started = dawcore::exportchoices::startByHand (*session, s);
 
-    auto refuse = [this] (const juce::String& text)
-    {
-        if (auto* p = openExportPanel())
-        {
-            p->stopTimer();
-            p->resultFile = juce::File();
-            p->message = text;
-            p->stage = dawexport::ExportPanel::failed;
-            p->applyStage();
-        }
-    };
-
-    if (exportInProgress())
-    {
-        refuse (export_window_detail::u8 ("an export is still rendering \xe2\x80\x94 try again in a moment"));
-        return;
-    }
-
-    exportRun.request = dawcore::exportchoices::keep (*session, s);
-
-    exportCancel = false;
-    exportProgress = 0.0f;
-
-    if (startAction ("export"))
-    {
-        if (panel != nullptr)
-        {
-            panel->stage = dawexport::ExportPanel::rendering;
-            panel->progressShown = 0.0f;
-            panel->applyStage();
-            panel->startTimerHz (15);
-        }
-        return;
-    }
-
-    // One of the window's own short errands (the song's measurement, a file coming in, a
-    // routing change) holds the errand thread for a moment: the export waits for it at 0 %,
-    // and starts as soon as it ends, unless it is cancelled or the window closes first. The
-    // engineer's turns are not short, and the export refuses while one runs.
-    if (panel != nullptr && runThread.isThreadRunning() && ! actionIsAgentTurn (currentErrand))
+    const auto showRendering = [panel]
     {
         panel->stage = dawexport::ExportPanel::rendering;
         panel->progressShown = 0.0f;
         panel->applyStage();
         panel->startTimerHz (15);
+    };
+
+    if (started.outcome == Outcome::started)
+    {
+        if (panel != nullptr)
+            showRendering();
+
+        return;
+    }
+
+    // A short errand of the session holds the errand thread: the panel shows the export at
+    // 0 % and asks again shortly, unless it is cancelled or the window closes first.
+    if (started.outcome == Outcome::waits && panel != nullptr)
+    {
+        showRendering();
 
         juce::WeakReference<DawComponent> weak (this);
         juce::Timer::callAfterDelay (50, [weak, s]
@@ -189,7 +156,14 @@ void DawComponent::startExportFromPanel (const dawexport::Settings& s)
         return;
     }
 
-    refuse (busyWords());
+    if (panel != nullptr)
+    {
+        panel->stopTimer();
+        panel->resultFile = juce::File();
+        panel->message = started.refusal;
+        panel->stage = dawexport::ExportPanel::failed;
+        panel->applyStage();
+    }
 }
 
 void DawComponent::showExportOutcome (bool ok, const juce::String& text, const juce::File& file)

@@ -32,7 +32,7 @@ namespace te = tracktion::engine;
 //==============================================================================
 void DawComponent::followTakesPlayed()
 {
-    dawcore::takecheck::followPlayed (*session, *this);
+    dawcore::takecheck::followPlayed (*session);
 }
 
 //==============================================================================

@@ -715,11 +715,6 @@ public:
                                       const juce::String& copySource, bool optional, int retries, bool replace, double startS);
     /** What a stem's registration names: its file and its clip's start. */
     static juce::String stemRegistration (const juce::String& path, double startS);
-    void enqueueRegister (const juce::String& path, const juce::String& stemId, const juce::String& bus,
-                          const juce::String& copySource, bool optional, bool replace, double startS);
-    /** Makes a file the lane's audio source for the assistant: writes it on the lane without
-        undo and queues its registration (replacing the lane's earlier one) from startS on. */
-    void registerDeckSource (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS);
     /** When the track's assistant source is a take file that none of its arrangement clips
         plays any more, makes the file of its first wave clip the source (a take chosen or a
         comp flattened). */

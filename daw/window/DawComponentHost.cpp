@@ -75,16 +75,6 @@ void DawComponent::becameProject()
     helloOwed = true;
 }
 
-void DawComponent::stemPlaysFrom (const juce::String& track, const juce::File& file)
-{
-    enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, 0.0);
-}
-
-void DawComponent::stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS)
-{
-    registerDeckSource (lane, file, startS);
-}
-
 void DawComponent::laneTakesStem (tracktion::engine::AudioTrack& lane, const juce::String& newName)
 {
     // The node's entry, the old stem and the lane's state followed in the session
@@ -278,11 +268,6 @@ void DawComponent::trackRendered (tracktion::engine::AudioTrack& track)
         arrangeView->revealTrack (name);
 }
 
-void DawComponent::audioWritten (const juce::File& file, const juce::String& track, double startSeconds)
-{
-    enqueueRegister (file.getFullPathName(), track, {}, {}, false, false, startSeconds);
-}
-
 void DawComponent::gridAligned()
 {
     updateView();
@@ -404,11 +389,6 @@ void DawComponent::deckPlayheadHeld (std::optional<double> seconds)
 void DawComponent::deckCaptureChanged()
 {
     syncLauncherCapturePreview();
-}
-
-void DawComponent::deckSourceLive (tracktion::engine::AudioTrack& track, const juce::File& file)
-{
-    registerDeckSource (track, file, 0.0);
 }
 
 void DawComponent::takeStopped()

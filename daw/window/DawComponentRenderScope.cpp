@@ -1,11 +1,10 @@
 #include "DawComponent.h"
 
 #include "daw/look/PelPalette.h"
-#include "daw/session/DawTurnState.h"
 
 dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::String& name, const char* reason,
                                                     const char* captionPrefix)
-    : window (w), ownsFreeze (! w.freezeRendering)
+    : window (w), ownsFreeze (! w.freezeRendering), mark (w.getSession(), reason)
 {
     // A scope inside a running render changes nothing.
     if (! ownsFreeze)
@@ -14,11 +13,6 @@ dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::St
     // What the user had before the render is kept safe first.
     window.refreshStandingCopy (true);
     window.freezeRendering = true;
-    window.freezeRenderLabel = reason;
-
-    // The render's undo steps are the user's, not an agent turn's; the turn gets its flag
-    // back when the render ends.
-    agentTurnBefore = window.getSession().turns().active().exchange (false);
 
     captionText = juce::String (captionPrefix) + name + juce::String::fromUTF8 ("\xe2\x80\xa6");
 
@@ -53,7 +47,6 @@ dawwindow::FreezeRenderScope::~FreezeRenderScope()
             before->grabKeyboardFocus();
 
         window.freezeRendering = false;
-        window.getSession().turns().active().store (agentTurnBefore);
     }
 
     veil.reset();

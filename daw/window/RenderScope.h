@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daw/core/RenderMark.h"
 #include "daw/core/SessionHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -40,11 +41,10 @@ namespace dawwindow
         bool cancelled = false;
     };
 
-    /** Lives while a freeze, bounce or consolidate renders: the window is rendering (edits
-        are refused with the reason), and a shown window is veiled. The render's own undo
-        steps are the user's; the agent-turn flag comes back as the scope found it, so the
-        rest of an agent turn still joins the turn. Only the outermost scope acts. Message
-        thread. */
+    /** Lives while a freeze, bounce or consolidate renders: the window is rendering, the
+        session's render mark is held (edits are refused with the reason, the render's own
+        undo steps are the user's: dawcore::rendermark::Mark), and a shown window is veiled.
+        Only the outermost scope acts. Message thread. */
     class FreezeRenderScope : public dawcore::RenderHold
     {
     public:
@@ -65,7 +65,7 @@ namespace dawwindow
         int percentSaid = -1;
         bool cancelled = false;
         bool ownsFreeze = false;
-        bool agentTurnBefore = false;
+        dawcore::rendermark::Mark mark;
         std::unique_ptr<FreezeVeil> veil;
         juce::Component::SafePointer<juce::Component> focusBefore;
         JUCE_DECLARE_NON_COPYABLE (FreezeRenderScope)

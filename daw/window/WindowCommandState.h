@@ -28,9 +28,8 @@ namespace dawwindow
 
         /** The window holds a take of its own in progress. */
         bool takeFlag = false;
-        /** Set while a freeze render runs, with what it renders. */
+        /** Set while a freeze render runs (what it renders is the session's renderLabel). */
         bool freezeRendering = false;
-        const char* freezeRenderLabel = "a track freeze";
         /** The interpreter's transaction grouping (a freeze render keeps its own). */
         bool groupingTransactions = false;
         /** When the window last opened an edit item (millisecond counter; 0 = never), and the

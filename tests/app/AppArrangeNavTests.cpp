@@ -37,41 +37,9 @@ protected:
 };
 
 //==============================================================================
-TEST_F (AppArrangeNav, LoopArgumentsAreCheckedAndTheRangeIsSetWithoutSwitchingLooping)
+TEST_F (AppArrangeNav, SelectLoopWhileOffIsRefused)
 {
-    EXPECT_EQ (errorOf (run ("arrange.loop_selection", R"({"start_s": 4})")),
-               "the loop needs both start_s and end_s - got only start_s (`on` alone switches looping; no arguments loops the time selection)");
-    EXPECT_EQ (errorOf (run ("arrange.loop_selection", R"({"end_s": 4})")),
-               "the loop needs both start_s and end_s - got only end_s (`on` alone switches looping; no arguments loops the time selection)");
-    EXPECT_EQ (errorOf (run ("arrange.loop_selection", R"({"start_s": 4, "end_s": 4.005})")),
-               "end_s must be after start_s - that range is empty");
-
-    transport().looping = false;
-    auto reply = run ("arrange.loop_selection", R"({"start_s": 4, "end_s": 8, "on": false})");
-    expectOk (reply);
-    EXPECT_DOUBLE_EQ (loopStart(), 4.0);
-    EXPECT_DOUBLE_EQ (loopEnd(), 8.0);
-    EXPECT_FALSE (transport().looping.get());
-    EXPECT_EQ (keysOf (reply).joinIntoString (","), "ok,loop_on,loop_start_s,loop_end_s");
-    EXPECT_FALSE ((bool) reply["loop_on"]);
-    EXPECT_DOUBLE_EQ ((double) reply["loop_end_s"], 8.0);
-
-    expectOk (run ("arrange.loop_selection", R"({"on": true})"));
-    EXPECT_TRUE (transport().looping.get());
-    expectOk (run ("arrange.loop_selection", R"({"on": false})"));
-    EXPECT_FALSE (transport().looping.get());
-
-    transport().setLoopRange ({});
-    EXPECT_EQ (errorOf (run ("arrange.loop_selection", R"({"on": true})")),
-               "there is no loop range to switch on yet - give start_s and end_s");
-}
-
-TEST_F (AppArrangeNav, LoopWithNothingSelectedAndSelectLoopWhileOffAreRefused)
-{
-    EXPECT_EQ (errorOf (runAsAgent ("arrange.loop_selection")),
-               "nothing to loop - no time selection and no clip selected: drag one across the arrangement, select a clip, or give start_s and end_s");
-    EXPECT_EQ (errorOf (run ("arrange.loop_selection")), "nothing to loop - drag across the arrangement or select a clip first");
-
+    // The loop's own arguments and refusals run headless (tests/core/CoreViewCommandsTests.cpp).
     transport().looping = false;
     EXPECT_EQ (errorOf (runAsAgent ("arrange.select_loop")),
                "the loop is off - there is no loop material to select (arrange.loop_selection switches it on)");

@@ -557,8 +557,6 @@ namespace outside_sources
                   "a helper that the file's own string literals pass through" },
                 { "daw/commands/core/RackGroupSessionCommands.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
-                { "daw/export/DawComponentExportWindow.cpp", "fromUTF8 (text)",
-                  "a helper that the file's own string literals pass through" },
                 { "daw/export/ExportPanel.cpp", "fromUTF8 (text)",
                   "a helper that the file's own string literals pass through" },
                 { "daw/instruments/drumedit/DrumRackView.cpp", "fromUTF8 (utf8)",

@@ -79,7 +79,7 @@ TEST_F (AppSessionRenderScope, OnlyTheOutermostScopeOfAShownWindowVeilsIt)
         }
 
         EXPECT_TRUE (w->freezeRendering) << "a nested scope's end leaves the window rendering";
-        EXPECT_STREQ (w->freezeRenderLabel, "a track freeze");
+        EXPECT_STREQ (w->getSession().renderLabel(), "a track freeze");
     }
 
     EXPECT_EQ (veilsOn (*w), 0);

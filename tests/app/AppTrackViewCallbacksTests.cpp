@@ -115,7 +115,7 @@ TEST_F (AppTrackViewCallbacks, TheRenderDoorRefusesWhileRecordingExportingOrRend
         auto scope = view.holdRenderDoor ("Kick");
         ASSERT_NE (scope, nullptr);
         EXPECT_TRUE (w->freezeRendering);
-        EXPECT_STREQ (w->freezeRenderLabel, "a consolidate");
+        EXPECT_STREQ (w->getSession().renderLabel(), "a consolidate");
         const auto refusal = w->invokeChecked (dawcmd::idForKey ("clip.split"), juce::JSON::parse (R"({"track": "Kick"})"));
         EXPECT_EQ (refusal["error"].toString(),
                    juce::String::fromUTF8 ("a consolidate is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));

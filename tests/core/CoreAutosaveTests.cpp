@@ -6,6 +6,7 @@
 #include "daw/app/RescueSave.h"
 #include "daw/core/Autosave.h"
 #include "daw/core/Recovery.h"
+#include "daw/core/RenderMark.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
@@ -114,6 +115,24 @@ TEST_F (CoreAutosave, TheTemporaryVersionIsWrittenOnceAPeriodOfTheChangedEdit)
         EXPECT_FALSE (unsavedBitSet()) << "the change is on disk";
         ASSERT_TRUE (session->save());
     }
+}
+
+TEST_F (CoreAutosave, NoTemporaryVersionIsWrittenWhileTheSessionRenders)
+{
+    dawprefs::live().autosaveSeconds = 5;
+    session->autosave().ticks = 0;
+    change();
+
+    {
+        const dawcore::rendermark::Mark rendering (*session, "a track freeze");
+        tick (150);
+        EXPECT_FALSE (tempVersion().exists()) << "a render holds the edit";
+    }
+
+    // Once the render ends, the next period writes it.
+    session->autosave().ticks = 0;
+    tick (150);
+    EXPECT_TRUE (tempVersion().existsAsFile());
 }
 
 TEST_F (CoreAutosave, AWriteComesEveryPeriodWhileChangesGoOnAndNeverForAStillEditOrWhenOff)

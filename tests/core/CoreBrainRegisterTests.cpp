@@ -252,7 +252,7 @@ TEST_F (CoreBrainRegister, AHeadlessRelinkAndTakeChoiceRegisterTheirStemsWithThe
     ASSERT_NE (lead.insertWaveClip ("second", take, where, te::DeleteExistingClips::no), nullptr);
     lead.state.setProperty (storedids::brainSource, folder.getChildFile ("recordings/first.wav").getFullPathName(), nullptr);
 
-    dawcore::takecheck::followChoice (*session, host, "Lead");
+    dawcore::takecheck::followChoice (*session, "Lead");
     ASSERT_TRUE (registersEnded (2)) << host.endedErrands.joinIntoString (",");
     imports = qtest::standInRequests (recordFile, "import");
     ASSERT_EQ (imports.size(), 2);

@@ -297,8 +297,8 @@ TEST_F (CoreConsolidate, TheAssistantsSourceFollowsTheChosenTakeOnlyWhenItWasATa
 
     // A take source that a clip still plays stays too, and a track no id names is left alone.
     lane.state.setProperty (storedids::brainSource, files[0].getFullPathName(), nullptr);
-    dawcore::takecheck::followChoice (*session, host, "Audio 1");
+    dawcore::takecheck::followChoice (*session, "Audio 1");
     EXPECT_EQ (sourceOf(), files[0].getFullPathName());
-    dawcore::takecheck::followChoice (*session, host, "No Such Track");
+    dawcore::takecheck::followChoice (*session, "No Such Track");
     EXPECT_EQ (sourceOf(), files[0].getFullPathName());
 }

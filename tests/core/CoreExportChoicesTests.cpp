@@ -4,9 +4,12 @@
 // hand kept as preferences, stored the host's way, and turned into the run's request.
 #include "daw/app/Prefs.h"
 #include "daw/core/export/ExportChoices.h"
+#include "daw/core/export/ExportRun.h"
 #include "tests/support/CoreSessionFixture.h"
 
 #include "engine/playback/TransportControl.h"
+
+#include <atomic>
 
 namespace core_export_choices_tests
 {
@@ -21,8 +24,28 @@ namespace core_export_choices_tests
             return storesPrefs;
         }
 
+        /** The errands asked for, each answered with `errandStarts`. */
+        std::optional<bool> startErrand (const juce::String& name) override
+        {
+            errandsAsked.add (name);
+            return errandStarts;
+        }
+
+        /** Runs each errand itself, holding the errand thread until released. */
+        bool runErrand (const juce::String&) override
+        {
+            running = true;
+            release.wait (20000);
+            running = false;
+            return true;
+        }
+
         bool storesPrefs = false;
         int prefsStores = 0;
+        bool errandStarts = true;
+        juce::StringArray errandsAsked;
+        juce::WaitableEvent release;
+        std::atomic<bool> running { false };
     };
 
     class CoreExportChoices : public qtest::SessionTestWith<PrefsHost>
@@ -168,4 +191,69 @@ TEST_F (CoreExportChoices, AnExportStartedByHandKeepsItsChoicesAndBecomesTheRuns
     dawcore::exportchoices::keepFolder (*session, folder.getChildFile ("stems"));
     EXPECT_EQ (dawprefs::live().exportFolder, "stems");
     EXPECT_EQ (host.prefsStores, storesBefore + 1);
+}
+
+TEST_F (CoreExportChoices, AnExportByHandStartsItsErrandOrSaysWhatHoldsItBack)
+{
+    using Outcome = dawcore::exportchoices::ByHand::Outcome;
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    auto& run = session->exportRun();
+
+    dawexport::Settings s;
+    s.format = "flac";
+    s.folder = folder.getFullPathName();
+    s.fileName = "Mix";
+
+    // Started: the choices become the run's request, its cancel and progress cleared.
+    run.cancel = true;
+    run.progress = 0.5f;
+    auto started = dawcore::exportchoices::startByHand (*session, s);
+    EXPECT_EQ (started.outcome, Outcome::started);
+    EXPECT_EQ (started.refusal, "");
+    EXPECT_EQ (host.errandsAsked, juce::StringArray ("export"));
+    EXPECT_EQ (run.request.file, folder.getChildFile ("Mix.flac").getFullPathName());
+    EXPECT_FALSE (run.cancel.load());
+    EXPECT_EQ (run.progress.load(), 0.0f);
+
+    // The errand thread would not take it, and no errand of the session holds it: refused.
+    host.errandStarts = false;
+    started = dawcore::exportchoices::startByHand (*session, s);
+    EXPECT_EQ (started.outcome, Outcome::refused);
+    EXPECT_EQ (started.refusal, "something is still finishing" + dash + "try again in a moment");
+
+    // Another export still rendering: refused before anything is kept or asked.
+    host.errandsAsked.clear();
+    run.request.file = {};
+    const int storesBefore = host.prefsStores;
+    run.running = true;
+    started = dawcore::exportchoices::startByHand (*session, s);
+    run.running = false;
+    EXPECT_EQ (started.outcome, Outcome::refused);
+    EXPECT_EQ (started.refusal, "an export is still rendering" + dash + "try again in a moment");
+    EXPECT_TRUE (host.errandsAsked.isEmpty());
+    EXPECT_EQ (run.request.file, "");
+    EXPECT_EQ (host.prefsStores, storesBefore) << "nothing stored";
+
+    // One of the session's short errands holds the errand thread: the export waits for it;
+    // an assistant's turn is not short, and the export is refused with what holds it.
+    struct Held { const char* errand; Outcome outcome; const char* words; };
+    const Held held[] = {
+        { "readout", Outcome::waits, "the song is still being measured" },
+        { "run", Outcome::refused, "the engineer is still working on your last request" },
+    };
+
+    for (const auto& h : held)
+    {
+        SCOPED_TRACE (h.errand);
+        host.release.reset();
+        ASSERT_TRUE (session->errands().start (h.errand));
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return host.running.load(); }, 10000));
+
+        started = dawcore::exportchoices::startByHand (*session, s);
+        EXPECT_EQ (started.outcome, h.outcome);
+        EXPECT_EQ (started.refusal, juce::String (h.words) + dash + "try again in a moment");
+
+        host.release.signal();
+        ASSERT_TRUE (session->errands().stop (10000));
+    }
 }

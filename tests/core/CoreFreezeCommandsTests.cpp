@@ -30,19 +30,20 @@ namespace core_freeze_commands_tests
         std::optional<juce::Range<double>> arrangementSelection() const override { return selected; }
         void trackRendered (te::AudioTrack& track) override { rendered.add (track.getName()); ++trackRebuilds; }
 
-        void audioWritten (const juce::File& file, const juce::String& track, double startSeconds) override
-        {
-            written.add (track + " " + file.getFileName() + " @" + juce::String (startSeconds));
-        }
-
         std::shared_ptr<dawcore::RenderHold> holdForRender (const juce::String& name, const char* reason, const char* prefix) override
         {
             holds.add (juce::String (prefix) + name + " (" + reason + ")");
+
+            if (whileHeld != nullptr)
+                whileHeld();
+
             return KeepingHost::holdForRender (name, reason, prefix);
         }
 
         std::optional<juce::Range<double>> selected;
-        juce::StringArray rendered, written, holds;
+        juce::StringArray rendered, holds;
+        /** Runs while the host holds a render, before the render starts. */
+        std::function<void()> whileHeld;
     };
 
     /** The channel tracks on the program's engine, with a host that keeps what a render told it. */
@@ -105,6 +106,44 @@ TEST_F (CoreFreezeCommands, AFrozenTrackSoundsAsBeforeAndRefusesANewLevelUntilUn
     EXPECT_FALSE (vox->isFrozen (te::FreezeType::anyFreeze));
     EXPECT_TRUE (keptFreezeFiles().isEmpty());
     expectOk (run ("track.set_gain", R"({"track": "Vox", "gain_db": -6})"));
+}
+
+TEST_F (CoreFreezeCommands, WhileARenderRunsEditsAreRefusedWithItsLabelAndItsStepsAreTheUsers)
+{
+    struct Case { const char* key; const char* args; const char* label; };
+    const Case cases[] = {
+        { "track.freeze", R"({"track": "Vox"})", "a track freeze" },
+        { "track.bounce", R"({"track": "Kick"})", "a bounce" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        juce::var during;
+        bool turnDuring = true, renderingDuring = false;
+        const char* labelDuring = nullptr;
+        renderHost.whileHeld = [&]
+        {
+            labelDuring = session->renderLabel();
+            renderingDuring = session->rendering();
+            turnDuring = session->turns().active().load();
+            during = run ("track.set_gain", R"({"track": "Kick", "gain_db": -3})");
+        };
+
+        session->turns().active() = true;
+        expectOk (run (c.key, c.args));
+        renderHost.whileHeld = nullptr;
+
+        EXPECT_STREQ (labelDuring, c.label);
+        EXPECT_TRUE (renderingDuring) << "what rests during a render sees it";
+        EXPECT_FALSE (turnDuring) << "the render's own steps are the user's";
+        EXPECT_EQ (errorOf (during), juce::String (c.label) + text (" is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));
+        EXPECT_TRUE (session->turns().active().load()) << "the turn's flag is back as the render found it";
+        session->turns().active() = false;
+        EXPECT_EQ (session->renderLabel(), nullptr);
+        EXPECT_FALSE (session->rendering());
+        expectOk (run ("track.set_gain", R"({"track": "Kick", "gain_db": -3})"));
+    }
 }
 
 TEST_F (CoreFreezeCommands, FreezeRefusalsNameTheTrack)
@@ -176,9 +215,7 @@ TEST_F (CoreFreezeCommands, BouncingTwiceWritesNumberedFilesAndPlacesEachTrackRi
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "bounce to new track");
     EXPECT_EQ (renderHost.rendered.joinIntoString (","), "Vox bounce,Vox bounce 2") << "the host shows each new track";
     EXPECT_EQ (renderHost.holds.joinIntoString (","), "Bouncing Vox (a bounce),Bouncing Vox (a bounce)");
-    EXPECT_EQ (renderHost.written.joinIntoString (","), "Vox bounce Vox bounce.wav @0,Vox bounce 2 Vox bounce 2.wav @0")
-        << "the brain hears of each bounced file";
-    // No window registers them: the session queues each bounced file for the brain itself.
+    // The brain hears of each bounced file: the session queues it.
     EXPECT_EQ (qtest::queuedRegistrations (*session).joinIntoString (","),
                "Vox bounce " + folder.getChildFile ("Vox bounce.wav").getFullPathName() + ",Vox bounce 2 "
                    + folder.getChildFile ("Vox bounce 2.wav").getFullPathName());
@@ -221,8 +258,8 @@ TEST_F (CoreFreezeCommands, APrintPlaysIntoTheBusAndTheReturnItsSourceFedSoTheMi
     // Each printed, as Auto Mix prints a part, and its source muted.
     EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Kick", "register": false})"), true).contains ("Kick bounce"), true);
     EXPECT_EQ (juce::JSON::toString (run ("track.bounce", R"({"track": "Vox", "register": false})"), true).contains ("Vox bounce"), true);
-    EXPECT_TRUE (renderHost.written.isEmpty()) << "an unregistered print is not handed to the brain";
-    EXPECT_TRUE (qtest::queuedRegistrations (*session).isEmpty()) << qtest::queuedRegistrations (*session).joinIntoString (" | ");
+    EXPECT_TRUE (qtest::queuedRegistrations (*session).isEmpty()) << "an unregistered print is not handed to the brain: "
+                                                                  << qtest::queuedRegistrations (*session).joinIntoString (" | ");
     auto* kickPrint = session->tracks().trackById ("Kick bounce");
     auto* voxPrint = session->tracks().trackById ("Vox bounce");
     ASSERT_NE (kickPrint, nullptr);

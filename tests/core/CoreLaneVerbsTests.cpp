@@ -314,7 +314,6 @@ TEST_F (CoreLaneVerbs, ADeckLaneWithADefaultNameTakesItsFilesNameLaterAndRegiste
     EXPECT_EQ (fields[0], loop.getFullPathName());
     EXPECT_EQ (fields[1], "Bass Loop");
     EXPECT_EQ (fields[6], "1") << "it replaces the lane's earlier source";
-    EXPECT_EQ (host.replacedSources, juce::StringArray ("Bass Loop Bass Loop.wav 0")) << "the host hears of the new source";
 
     // A session gone before the call runs is left alone.
     addLane ("Audio 3");

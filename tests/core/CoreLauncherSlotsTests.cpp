@@ -16,6 +16,7 @@
 #include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/LauncherTestSupport.h"
+#include "tests/support/QueuedRegistrations.h"
 
 namespace core_launcher_slots_tests
 {
@@ -235,11 +236,22 @@ TEST_F (CoreLauncherSlots, ALoadedFileBecomesAnEmptyTracksSourceAndName)
     ASSERT_TRUE (qtest::pumpUntil ([lane] { return dawsession::brainAudioSource (*lane).isNotEmpty(); }, 5000));
     EXPECT_EQ (dawsession::brainAudioSource (*lane), wav.getFullPathName());
     EXPECT_NE (padClip (*lane, 0), nullptr);
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("tone4s " + wav.getFullPathName() + " replace"))
+        << "the brain takes the renamed lane's stem from the file";
 
-    // A named track keeps its name and takes the file as its source at once.
+    // A named track keeps its name and takes the file as its source at once, registered with
+    // the brain as a session the window holds registers it.
+    qtest::clearQueuedRegistrations (*session);
     const auto named = run ("slot.set_clip", "{\"track\":\"Bass\",\"scene\":2,\"source\":\"" + wav.getFullPathName() + "\"}");
     EXPECT_EQ (named["track"].toString(), "Bass");
     EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Bass " + wav.getFullPathName() + " replace"));
+    EXPECT_EQ (session->brainLink().registeredStems.count ("Bass"), 1u);
+
+    // A track that already has that source is not registered again.
+    qtest::clearQueuedRegistrations (*session);
+    expectOk (run ("slot.set_clip", "{\"track\":\"Bass\",\"scene\":3,\"source\":\"" + wav.getFullPathName() + "\"}"));
+    EXPECT_TRUE (qtest::queuedRegistrations (*session).isEmpty()) << qtest::queuedRegistrations (*session).joinIntoString (" | ");
 }
 
 TEST_F (CoreLauncherSlots, ALoadedFilesNameSkipsAStemTheBrainKeepsOutOfItsMix)

@@ -401,16 +401,14 @@ TEST_F (CoreLauncherFollow, TheFileAPadPlayedBecomesTheChannelsSourceWhenPlaybac
     dawsession::stopAllClips (edit());
     dawcore::deckwatch::syncPlayedSources (*session);
     EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
-    EXPECT_EQ (host.replacedSources.joinIntoString (","), "Audio 2 " + wav.getFileName() + " 0") << "the brain takes it";
     EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 2 " + wav.getFullPathName() + " replace"))
-        << "no window registers it: the session queues it itself";
+        << "the brain takes it";
     EXPECT_TRUE (played.empty()) << "spent at the end of the playback";
 
     // Once it is the channel's source, a second playback of it registers nothing again.
     dawcore::deckwatch::samplePlayedSources (*session);
     played["Audio 2"] = wav.getFullPathName();
     dawcore::deckwatch::syncPlayedSources (*session);
-    EXPECT_EQ (host.replacedSources.size(), 1);
     EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
 }
 

@@ -11,6 +11,7 @@
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackRouting.h"
 #include "tests/core/CoreMixResultFixture.h"
+#include "tests/support/QueuedRegistrations.h"
 #include "tests/support/RenderedAudio.h"
 
 #include "engine/model/Edit.h"
@@ -328,14 +329,15 @@ TEST_F (CoreMixResultApply, AStemlessBrainIsToldOfEveryTrackThatPlaysAFile)
 {
     openWith ({ "a", "b" });
     apply (parsed (R"({"chains": {"master": {}, "bus:drums": {}, "return:verb": {}}, "strip": {"master": {}}})"), {}, false, true);
-    host.stemsTold.sort (true);
-    EXPECT_EQ (host.stemsTold.joinIntoString (","), "a,b");
+    auto told = qtest::queuedStemsAndBuses (*session);
+    told.sort (true);
+    EXPECT_EQ (told.joinIntoString (","), "a,b");
     EXPECT_TRUE (host.saw ("telling the engineer about 2 tracks")) << host.statusText();
 
     // What the brain was given as the track plays it now is not given again.
-    host.stemsTold.clear();
+    qtest::clearQueuedRegistrations (*session);
     apply (parsed (R"({"chains": {"master": {}}})"), {}, false, true);
-    EXPECT_TRUE (host.stemsTold.isEmpty()) << host.stemsTold.joinIntoString (",");
+    EXPECT_TRUE (qtest::queuedStemsAndBuses (*session).isEmpty()) << qtest::queuedStemsAndBuses (*session).joinIntoString (",");
 }
 
 TEST_F (CoreMixResultApply, OnePlainStemKeyMeansTheBrainHoldsStems)
@@ -343,7 +345,7 @@ TEST_F (CoreMixResultApply, OnePlainStemKeyMeansTheBrainHoldsStems)
     openWith ({ "a" });
     apply (parsed (R"({"chains": {"master": {}, "b": {}}})"), {}, false, true);
     EXPECT_FALSE (host.saw ("telling the engineer")) << host.statusText();
-    EXPECT_TRUE (host.stemsTold.isEmpty());
+    EXPECT_TRUE (qtest::queuedStemsAndBuses (*session).isEmpty());
 }
 
 TEST_F (CoreMixResultApply, AProjectThatOfferedItsRecoveredStateLetsTheBrainsFirstWordAboutAStemStand)

@@ -21,18 +21,14 @@ namespace qtest
         /** Keeps what the user learns of each result taken, and says its lines. */
         void mixApplied (const juce::var& summary) override         { summaries.add (summary); KeepingHost::mixApplied (summary); }
         void observationsArrived (const juce::var& seen) override   { observations = seen; }
-        void stemToRegister (const juce::File&, const juce::String& track, const juce::String& bus, double) override
-        {
-            stemsTold.add (track + (bus.isNotEmpty() ? " > " + bus : juce::String()));
-        }
 
         bool scratch = false;
         /** What the user learned of each result taken, in order. */
         juce::Array<juce::var> summaries;
         /** The brain's observations as they last arrived. */
         juce::var observations;
-        /** The tracks the brain is to hear of as stems (" > <bus>" when routed to one). */
-        juce::StringArray feedLines, stemsTold;
+        /** The feed's status lines, in order. */
+        juce::StringArray feedLines;
         int gridAlignments = 0;
     };
 

@@ -5,6 +5,7 @@
 // look of the session's clock books a take no command started, and what a take held back
 // (the MIDI arm of a focus change, the recording settings) follows as it ends.
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/QueuedRegistrations.h"
 #include "tests/support/SmallFileSystem.h"
 #include "tests/support/SteadyInput.h"
 
@@ -359,7 +360,7 @@ TEST_F (CoreRecording, AHeadlessSessionChecksItsTakeAfterEachStop)
         edit().getTransport().setPosition (te::TimePosition::fromSeconds (from));
         from += 2.0;
         host.lines.clear();
-        host.replacedSources.clear();
+        qtest::clearQueuedRegistrations (*session);
         const int checks = host.takeChecks;
 
         const int clips = track.getNumClips();
@@ -384,8 +385,9 @@ TEST_F (CoreRecording, AHeadlessSessionChecksItsTakeAfterEachStop)
         EXPECT_EQ (host.takeChecks, checks + (c.stop != nullptr ? 1 : 0)) << "the host hears of a stop it made through a command";
         EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName())) << "the take is known once checked";
         EXPECT_EQ (host.saw (silent), c.silentLine) << host.statusText();
-        ASSERT_EQ (host.replacedSources.size(), 1) << "the new take is the track's source for the brain";
-        EXPECT_TRUE (host.replacedSources[0].startsWith ("Audio 1 " + file.getFileName() + " ")) << host.replacedSources[0];
+        const auto registered = qtest::queuedRegistrations (*session);
+        ASSERT_EQ (registered.size(), 1) << "the new take is the track's source for the brain";
+        EXPECT_TRUE (registered[0].startsWith ("Audio 1 " + file.getFullPathName() + " replace")) << registered[0];
     }
 }
 

@@ -23,18 +23,7 @@ namespace core_relink_tests
 
     using qtest::relinkfiles::placeFile;
 
-    /** A KeepingHost that also keeps the stems it heard now play from outside the project. */
-    struct RelinkHost : qtest::KeepingHost
-    {
-        void stemPlaysFrom (const juce::String& track, const juce::File& file) override
-        {
-            outsideStems.add (track + "=" + file.getFullPathName());
-        }
-
-        juce::StringArray outsideStems;
-    };
-
-    class CoreRelink : public qtest::SessionTestWith<RelinkHost>
+    class CoreRelink : public qtest::SessionTestWith<qtest::KeepingHost>
     {
     protected:
         te::AudioTrack& lane (int index) { return qtest::relinkfiles::lane (edit(), index); }
@@ -93,11 +82,9 @@ TEST_F (CoreRelink, TwoClipsOfOneFileCountTwoAndTheHostHearsTheOutsideStem)
     EXPECT_EQ (second->getOriginalFile(), target);
     EXPECT_TRUE (missingNames().isEmpty());
 
-    // The lane now plays audio from outside the project: the host hears it once, with the
-    // file the stem is to be taken from.
-    EXPECT_EQ (host.outsideStems, juce::StringArray ("Loop=" + target.getFullPathName()));
-    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Loop " + target.getFullPathName()))
-        << "no window registers it: the session queues it itself";
+    // The lane now plays audio from outside the project: its stem is registered once, from
+    // the file the stem is to be taken from.
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Loop " + target.getFullPathName()));
     EXPECT_GE (host.trackRebuilds, 1);
 
     // Nothing missing: nothing relinked, no step.

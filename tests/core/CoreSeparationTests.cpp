@@ -138,6 +138,10 @@ TEST_F (CoreSeparation, TheStemsLandMutingTheSourceAndTogetherSoundAsTheSourceDi
     EXPECT_TRUE (trackNamed ("Mix")->isMuted (false));
     EXPECT_GT (host.trackRebuilds, 0);
 
+    // Each stem lands as a dropped file lands: registered with the brain, as in the window.
+    for (const auto* stem : { "vocals", "other" })
+        EXPECT_EQ (session->brainLink().registeredStems.count (stem), 1u) << stem;
+
     // Heard: the stems in place of the muted source, the same sound.
     const auto after = heard ("after");
     EXPECT_GT (qtest::audio::rms (after), 0.1f);

@@ -48,11 +48,7 @@ namespace core_take_check_tests
             return *te::getAudioTracks (edit())[0];
         }
 
-        void clearQueuedRegistrations()
-        {
-            const juce::ScopedLock sl (session->errandQueues().registerLock);
-            session->errandQueues().registerQueue.clear();
-        }
+        void clearQueuedRegistrations() { qtest::clearQueuedRegistrations (*session); }
 
         static juce::String sourceOf (te::AudioTrack& track) { return track.state[storedids::brainSource].toString(); }
     };
@@ -84,7 +80,7 @@ TEST_F (CoreTakeCheck, ANewTakeIsNamedWhenSilentAndBecomesItsTracksSource)
 
         track.state.removeProperty (storedids::brainSource, nullptr);
         host.lines.clear();
-        host.replacedSources.clear();
+        clearQueuedRegistrations();
 
         const auto file = take (c.name, c.audio);
         place (track, file, 1.0, 0.5);
@@ -93,7 +89,6 @@ TEST_F (CoreTakeCheck, ANewTakeIsNamedWhenSilentAndBecomesItsTracksSource)
         dawcore::takecheck::afterStop (*session, host);
 
         EXPECT_EQ (host.statusText(), c.line);
-        EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 " + file.getFileName() + " 1"));
         EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 1 " + file.getFullPathName() + " replace @1"))
             << "no window registers the take: the session queues it itself";
         EXPECT_EQ (sourceOf (track), file.getFullPathName());
@@ -103,7 +98,6 @@ TEST_F (CoreTakeCheck, ANewTakeIsNamedWhenSilentAndBecomesItsTracksSource)
         host.lines.clear();
         dawcore::takecheck::afterStop (*session, host);
         EXPECT_EQ (host.statusText(), "");
-        EXPECT_EQ (host.replacedSources.size(), 1);
         EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
         clearQueuedRegistrations();
     }
@@ -121,7 +115,7 @@ TEST_F (CoreTakeCheck, ATakeTheSourceCoversOrATrackWithOtherAudioKeepsItsSource)
     const auto punch = take ("punch", qtest::audio::sine (330.0, 0.5f, 1.0, rate, 1));
     place (track, punch, 1.0, 1.0);
     dawcore::takecheck::afterStop (*session, host);
-    EXPECT_TRUE (host.replacedSources.isEmpty()) << host.replacedSources.joinIntoString (" | ");
+    EXPECT_TRUE (qtest::queuedRegistrations (*session).isEmpty()) << qtest::queuedRegistrations (*session).joinIntoString (" | ");
     EXPECT_EQ (sourceOf (track), whole.getFullPathName());
 
     // A take past its end on a track that also plays an imported file: the source stays.
@@ -132,7 +126,7 @@ TEST_F (CoreTakeCheck, ATakeTheSourceCoversOrATrackWithOtherAudioKeepsItsSource)
     const auto late = take ("late", qtest::audio::sine (440.0, 0.5f, 1.0, rate, 1));
     place (track, late, 5.0, 1.0);
     dawcore::takecheck::afterStop (*session, host);
-    EXPECT_TRUE (host.replacedSources.isEmpty()) << host.replacedSources.joinIntoString (" | ");
+    EXPECT_TRUE (qtest::queuedRegistrations (*session).isEmpty()) << qtest::queuedRegistrations (*session).joinIntoString (" | ");
     EXPECT_EQ (sourceOf (track), whole.getFullPathName());
     EXPECT_TRUE (session->knownTakes().contains (late.getFullPathName()));
 }
@@ -146,9 +140,8 @@ TEST_F (CoreTakeCheck, TheSourceFollowsTheTakeAClipPlays)
 
     // A source no clip plays any more: the first clip's file takes over from its source start.
     track.state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
-    dawcore::takecheck::followChoice (*session, host, "Audio 1");
+    dawcore::takecheck::followChoice (*session, "Audio 1");
     EXPECT_EQ (sourceOf (track), second.getFullPathName());
-    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 1.5"));
     EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 1 " + second.getFullPathName() + " replace @1.5"));
     EXPECT_TRUE (session->knownTakes().contains (second.getFullPathName()));
 
@@ -160,12 +153,11 @@ TEST_F (CoreTakeCheck, TheSourceFollowsTheTakeAClipPlays)
     for (const auto& source : { second, imported })
     {
         track.state.setProperty (storedids::brainSource, source.getFullPathName(), nullptr);
-        dawcore::takecheck::followChoice (*session, host, "Audio 1");
+        dawcore::takecheck::followChoice (*session, "Audio 1");
         EXPECT_EQ (sourceOf (track), source.getFullPathName());
     }
 
-    dawcore::takecheck::followChoice (*session, host, "No Such Track");
-    EXPECT_EQ (host.replacedSources.size(), 1);
+    dawcore::takecheck::followChoice (*session, "No Such Track");
     EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
 }
 
@@ -209,15 +201,15 @@ TEST_F (CoreTakeCheck, EveryChannelWithASourceFollowsItsTakesWhileStopped)
     tracks[1]->state.setProperty (storedids::brainSource, first.getFullPathName(), nullptr);
     place (*tracks[2], third, 0.0, 1.0);
 
-    dawcore::takecheck::followPlayed (*session, host);
+    dawcore::takecheck::followPlayed (*session);
     EXPECT_EQ (sourceOf (*tracks[0]), second.getFullPathName());
     EXPECT_EQ (sourceOf (*tracks[1]), first.getFullPathName()) << "a bus is no channel of its own";
     EXPECT_EQ (sourceOf (*tracks[2]), "") << "a track with no source gets none";
-    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 0"));
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 1 " + second.getFullPathName() + " replace"));
 
     // A second look changes nothing.
-    dawcore::takecheck::followPlayed (*session, host);
-    EXPECT_EQ (host.replacedSources.size(), 1);
+    dawcore::takecheck::followPlayed (*session);
+    EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
 }
 
 TEST_F (CoreTakeCheck, TheSessionsClockHasEveryChannelFollowItsTakeOutsidePlayback)
@@ -238,7 +230,7 @@ TEST_F (CoreTakeCheck, TheSessionsClockHasEveryChannelFollowItsTakeOutsidePlayba
     session->clock()->tick();
     EXPECT_EQ (sourceOf (track), second.getFullPathName());
     EXPECT_EQ (sourceOf (bus), first.getFullPathName());
-    EXPECT_EQ (host.replacedSources, juce::StringArray ("Audio 1 second.wav 1.5"));
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 1 " + second.getFullPathName() + " replace @1.5"));
 }
 
 TEST_F (CoreTakeCheck, EachCheckNamesItsSilentOrCutTakesOnceAcrossTheTracks)

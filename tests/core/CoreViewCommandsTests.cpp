@@ -8,6 +8,7 @@
 #include "engine/playback/TransportControl.h"
 
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/ReplyChecks.h"
 
 #include <cstring>
 
@@ -171,4 +172,38 @@ TEST_F (CoreViewCommandsTransport, ThePlayheadsEndsAndTheLoopRunWithoutAWindow)
     EXPECT_DOUBLE_EQ ((double) reply["loop_start_s"], 2.0);
     EXPECT_DOUBLE_EQ ((double) reply["loop_end_s"], 3.0);
     EXPECT_EQ (host.loopChanges, 4);
+}
+
+TEST_F (CoreViewCommandsTransport, TheLoopsArgumentsAreCheckedAndItsRangeIsSetWithoutSwitchingLooping)
+{
+    EXPECT_EQ (refused ("arrange.loop_selection", R"({"start_s": 4})"),
+               "the loop needs both start_s and end_s - got only start_s (`on` alone switches looping; no arguments loops the time selection)");
+    EXPECT_EQ (refused ("arrange.loop_selection", R"({"end_s": 4})"),
+               "the loop needs both start_s and end_s - got only end_s (`on` alone switches looping; no arguments loops the time selection)");
+    EXPECT_EQ (refused ("arrange.loop_selection", R"({"start_s": 4, "end_s": 4.005})"), "end_s must be after start_s - that range is empty");
+
+    auto& transport = edit().getTransport();
+    transport.looping = false;
+    auto reply = ok ("arrange.loop_selection", R"({"start_s": 4, "end_s": 8, "on": false})");
+    EXPECT_DOUBLE_EQ (transport.getLoopRange().getStart().inSeconds(), 4.0);
+    EXPECT_DOUBLE_EQ (transport.getLoopRange().getEnd().inSeconds(), 8.0);
+    EXPECT_FALSE (transport.looping.get());
+    EXPECT_EQ (qtest::replies::keysOf (reply).joinIntoString (","), "ok,loop_on,loop_start_s,loop_end_s");
+    EXPECT_FALSE ((bool) reply["loop_on"]);
+    EXPECT_DOUBLE_EQ ((double) reply["loop_end_s"], 8.0);
+
+    ok ("arrange.loop_selection", R"({"on": true})");
+    EXPECT_TRUE (transport.looping.get());
+    ok ("arrange.loop_selection", R"({"on": false})");
+    EXPECT_FALSE (transport.looping.get());
+
+    transport.setLoopRange ({});
+    EXPECT_EQ (refused ("arrange.loop_selection", R"({"on": true})"), "there is no loop range to switch on yet - give start_s and end_s");
+
+    // Nothing selected and no range: the assistant is told every way to give one.
+    session->turns().active() = true;
+    const auto asAgent = refused ("arrange.loop_selection");
+    session->turns().active() = false;
+    EXPECT_EQ (asAgent, "nothing to loop - no time selection and no clip selected: drag one across the arrangement, select a clip, or give start_s and end_s");
+    EXPECT_EQ (refused ("arrange.loop_selection"), "nothing to loop - drag across the arrangement or select a clip first");
 }

@@ -97,12 +97,6 @@ namespace qtest
         void takeChanged (const juce::String& track) override { changedTakes.add (track); }
         /** The tracks whose played take changed. */
         juce::StringArray changedTakes;
-        void stemSourceReplaced (tracktion::engine::AudioTrack& lane, const juce::File& file, double startS) override
-        {
-            replacedSources.add (lane.getName() + " " + file.getFileName() + " " + juce::String (startS));
-        }
-        /** The lanes whose source for the brain was replaced: "<lane> <file name> <start>". */
-        juce::StringArray replacedSources;
         bool offerTrackColour (const juce::String& track) override { palettesOffered.add (track); return hasDoors; }
         /** Edits of the arrangement's selection asked for, answered with `selectionEdited` while
             `arrangementShown`. */

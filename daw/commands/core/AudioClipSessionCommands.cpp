@@ -8,6 +8,7 @@
 // refusal that says how to name the target).
 #include "daw/commands/core/SessionClipOps.h"
 #include "daw/core/Recovery.h"
+#include "daw/core/RenderMark.h"
 #include "daw/core/SelectionEdits.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/core/Session.h"
@@ -175,9 +176,11 @@ namespace audio_clip_session_commands_detail
         if (edit->getTransport().isRecording() || edit->isRendering())
             return Call::fail ("nothing to consolidate");
 
-        auto& host = call.host;
         const auto name = track->getName();
-        const auto hold = [&host, name]() -> std::shared_ptr<void> { return host.holdForRender (name, "a consolidate", "Consolidating "); };
+        const auto hold = [&call, name]() -> std::shared_ptr<void>
+        {
+            return dawcore::rendermark::hold (call.session, call.host, name, "a consolidate", "Consolidating ");
+        };
 
         if (! ops->consolidateTrackRange (*track, start, end, true, hold, error))
             return Call::fail (error.isNotEmpty() ? "consolidate failed: " + error : juce::String ("nothing to consolidate"));
@@ -499,7 +502,7 @@ namespace audio_clip_session_commands_detail
     {
         if (auto* t = ops.track (track))
         {
-            dawcore::takecheck::followChoice (call.session, call.host, t->getName());
+            dawcore::takecheck::followChoice (call.session, t->getName());
             call.host.takeChanged (t->getName());
         }
     }

@@ -5,7 +5,6 @@
 // (daw/core/DeckSelection.h): selecting a pad and launching the selected one. Every pad command checks the
 // edit, the track and the scene first, in that order. A launch hands playback to the deck (daw/core/SessionDeck.cpp).
 #include "daw/commands/core/LauncherArgs.h"
-#include "daw/app/StoredIds.h"
 #include "daw/session/DawArrangementParts.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawTrackNames.h"
@@ -13,6 +12,7 @@
 #include "daw/core/LaneStems.h"
 #include "daw/core/ShownRefusal.h"
 #include "daw/core/TrackSelection.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLauncherLoops.h"
 #include "daw/session/DawLauncherModel.h"
@@ -46,11 +46,10 @@ namespace launcher_slot_session_detail
         return launcherargs::slotTargetOf (call, call.strArg ("track"));
     }
 
-    /** The file becomes the track's stored source, and the host has the brain hear it. */
-    void adoptSource (dawcore::SessionHost& host, te::AudioTrack& track, const juce::File& file)
+    /** The file becomes the track's stored source, registered with the brain in place of its earlier one. */
+    void adoptSource (dawcore::Session& session, te::AudioTrack& track, const juce::File& file)
     {
-        track.state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
-        host.deckSourceLive (track, file);
+        dawcore::stems::registerPlayedFile (session, file, track.getName(), {}, 0.0, &track);
     }
 
     /** A file loaded into the pad of a track without a registered source or arrangement
@@ -68,7 +67,7 @@ namespace launcher_slot_session_detail
         if (const auto newName = dawcore::lanestems::nameAfterFile (call.session, track.getName(), file); newName.isNotEmpty())
             return newName;
 
-        adoptSource (call.host, track, file);
+        adoptSource (call.session, track, file);
         return track.getName();
     }
 
@@ -190,7 +189,7 @@ namespace launcher_slot_session_detail
             const juce::File file (dawsession::liveSlotSource (track));
 
             if (file.existsAsFile() && file.getFullPathName() != dawsession::brainAudioSource (track))
-                call.host.deckSourceLive (track, file);
+                adoptSource (call.session, track, file);
         }
 
         return Call::ok();

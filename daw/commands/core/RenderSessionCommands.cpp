@@ -1,10 +1,12 @@
 // The channel cases that render the edit on the session: freezing a track to its render and
 // back, bouncing a range of a track into a new track, and splitting a track's audio into stems
-// (an errand of the brain's, daw/core/brain/Separation.cpp). What shows the session holds the
-// render (its veil, its progress, its Cancel) through SessionHost::holdForRender; a session
-// nothing shows renders with no hold.
+// (an errand of the brain's, daw/core/brain/Separation.cpp). The session marks the render
+// (daw/core/RenderMark.h: the gates refuse edits meanwhile) and what shows the session holds
+// it (its veil, its progress, its Cancel) through SessionHost::holdForRender; a session
+// nothing shows renders with no hold of its own.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/FreezeOps.h"
+#include "daw/core/RenderMark.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/AfterTurn.h"
@@ -118,7 +120,7 @@ namespace render_session_commands_detail
                 });
             }
 
-            const auto hold = call.host.holdForRender (plan.id, "a track freeze", "Freezing ");
+            const auto hold = dawcore::rendermark::hold (call.session, call.host, plan.id, "a track freeze", "Freezing ");
             shown = hold.get();
 
             if (on)
@@ -226,7 +228,7 @@ namespace render_session_commands_detail
         const auto folder = editFile == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory)
                                                      : editFile.getParentDirectory();
         auto& host = call.host;
-        auto hold = [&host, id]() -> std::shared_ptr<void> { return host.holdForRender (id, "a bounce", "Bouncing "); };
+        auto hold = [&call, id]() -> std::shared_ptr<void> { return dawcore::rendermark::hold (call.session, call.host, id, "a bounce", "Bouncing "); };
 
         te::DeviceChainPlugin* chain = nullptr;
         juce::String error;
@@ -252,10 +254,7 @@ namespace render_session_commands_detail
         const bool noRegister = call.hasArg ("register") && ! (bool) call.args.getProperty ("register", true);
 
         if (file.existsAsFile() && ! noRegister)
-        {
-            host.audioWritten (file, name, start);
-            dawcore::stems::registerWhenHeadless (call.session, file, name, false, start);
-        }
+            dawcore::stems::registerPlayedFile (call.session, file, name, {}, start);
 
         auto reply = Call::ok();
         reply.getDynamicObject()->setProperty ("track", name);

@@ -94,7 +94,7 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
 juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)
 {
     dawcore::commandframe::Gates gates;
-    gates.renderLabel = freezeRendering ? freezeRenderLabel : nullptr;
+    gates.renderLabel = session->renderLabel();
     gates.frozenUnnamed = [this, &args] (const juce::String& key) { return frozenContentRefusal (key, args); };
     gates.say = [this] (const juce::String& text) { sayRefusal (text); };
     return dawcore::commandframe::gateRefusal (*session, commandId, args, row, gates);

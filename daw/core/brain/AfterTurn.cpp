@@ -64,7 +64,7 @@ void tick (Session& session, int tickSpan)
 
     // Idle ticks count while no errand runs, no agent turn is busy and no render holds the
     // edit; the job runs on the third of them.
-    if (session.errands().isRunning() || remoteguards::engineerAtWork (session) || session.host().renderHeld())
+    if (session.errands().isRunning() || remoteguards::engineerAtWork (session) || session.rendering())
     {
         queues.afterTurnIdleTicks = 0;
         return;

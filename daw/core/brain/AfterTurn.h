@@ -33,7 +33,7 @@ namespace dawcore
 
         /** One tick of the session's clock (`tickSpan` thirtieths of a second): the idle
             ticks count while no errand runs, no agent turn is busy and no render holds the
-            edit (SessionHost::renderHeld); the first job runs on the third of them. */
+            edit (Session::rendering); the first job runs on the third of them. */
         void tick (Session&, int tickSpan);
 
         /** Runs the first waiting job: a project switch the engineer asked for hands over

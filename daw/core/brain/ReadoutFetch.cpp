@@ -20,7 +20,7 @@ void fetch (Session& session)
 
     // The brain hears the mix as it plays: the session renders it, through every device.
     const auto heard = dawexport::heardMixFile (&session);
-    const bool rendered = edit != nullptr && ! session.host().renderHeld()
+    const bool rendered = edit != nullptr && ! session.rendering()
                           && dawexport::renderHeardMix (session.engine(), *edit, exportRun.running, exportRun.cancel, heard);
     const auto none = [&] { return dawexport::withHeardMix (juce::var (new juce::DynamicObject()), heard, rendered); };
     const auto state = brain.request ("boot_sync", routingerrands::withEditRouting (session, none()), bootSyncWaitMs);

@@ -25,7 +25,7 @@ bool loadOwed (Session& session, bool& owed, bool settled)
     const bool autobrainOff = tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty();
 
     if (! owed || ! settled || session.edit() == nullptr || session.errands().isRunning() || session.exportRun().running.load()
-         || session.host().renderHeld() || autobrainOff)
+         || session.rendering() || autobrainOff)
         return false;
 
     owed = false;
@@ -64,7 +64,7 @@ void runReference (Session& session)
 
     // Compared with the mix as it plays, rendered through every device.
     const auto heard = dawexport::heardMixFile (&session);
-    const bool rendered = edit != nullptr && ! session.host().renderHeld()
+    const bool rendered = edit != nullptr && ! session.rendering()
                           && dawexport::renderHeardMix (session.engine(), *edit, exportRun.running, exportRun.cancel, heard);
     const auto reply = brain.request ("reference", dawexport::withHeardMix (dawagent::brainParams ({ { "path", path } }), heard, rendered),
                                       60000);

@@ -3,11 +3,13 @@
 #include "daw/core/brain/RegisterErrand.h"
 
 #include "daw/agent/BrainParams.h"
+#include "daw/app/StoredIds.h"
 #include "daw/agent/StemRegistryWaits.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/BrainResync.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/StemRegistry.h"
+#include "engine/model/AudioTrack.h"
 
 #include <juce_events/juce_events.h>
 
@@ -158,10 +160,13 @@ void enqueueRegister (Session& session, const juce::String& path, const juce::St
         session.startErrand ("register");
 }
 
-void registerWhenHeadless (Session& session, const juce::File& file, const juce::String& stemId, bool replace, double startS)
+void registerPlayedFile (Session& session, const juce::File& file, const juce::String& stemId, const juce::String& bus,
+                         double startS, tracktion::engine::AudioTrack* sourceOf)
 {
-    if (! session.isHeldByWindow())
-        enqueueRegister (session, file.getFullPathName(), stemId, {}, {}, false, replace, startS);
+    if (sourceOf != nullptr)
+        sourceOf->state.setProperty (storedids::brainSource, file.getFullPathName(), nullptr);
+
+    enqueueRegister (session, file.getFullPathName(), stemId, bus, {}, false, sourceOf != nullptr, startS);
 }
 
 bool startWaiting (Session& session)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace tracktion::engine { class AudioTrack; }
+
 namespace dawcore
 {
     class Session;
@@ -26,11 +28,14 @@ namespace dawcore
         void enqueueRegister (Session&, const juce::String& path, const juce::String& stemId, const juce::String& bus,
                               const juce::String& copySource, bool optional, bool replace, double startS);
 
-        /** A stem whose audio the session changed by itself (a relink, a render, a take)
-            registered in a session no window holds, as the window's host does for its own:
-            the file as the stem `stemId` from `startS` on, in place of its earlier source when
-            `replace` (enqueueRegister). Nothing in a session the window holds. Message thread. */
-        void registerWhenHeadless (Session&, const juce::File& file, const juce::String& stemId, bool replace, double startS);
+        /** The file a track plays now (a render, a recorded take, a relinked file, a pad's
+            file) registered with the brain as the stem `stemId` from `startS` on, routed to
+            `bus`: queued (enqueueRegister) whatever shows the session. With `sourceOf`, the
+            file becomes that lane's own source for the brain first (written on the lane) and
+            the registration replaces the stem's earlier one. Every path that gives a track
+            audio of the session's own making registers it here. Message thread. */
+        void registerPlayedFile (Session&, const juce::File& file, const juce::String& stemId, const juce::String& bus,
+                                 double startS, tracktion::engine::AudioTrack* sourceOf = nullptr);
 
         /** Starts the errand a stem waits for, while no errand runs: "register" while a
             registration or a track rename waits for the brain, else "restore_stem" while a

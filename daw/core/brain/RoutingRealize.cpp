@@ -10,6 +10,7 @@
 #include "daw/core/RoutingOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/MixResults.h"
+#include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawRoutingUids.h"
@@ -249,8 +250,7 @@ void registerTracksOfAStemlessBrain (Session& session, const juce::var& chains, 
 
             if (const auto known = registered.find (name); known == registered.end() || known->second != stems::registration (path, source.startS))
             {
-                registered[name] = stems::registration (path, source.startS);
-                session.host().stemToRegister (source.file, name, dawsession::busOfTrack (*edit, name), source.startS);
+                stems::registerPlayedFile (session, source.file, name, dawsession::busOfTrack (*edit, name), source.startS);
                 ++told;
             }
         }

@@ -8,7 +8,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/BrainLink.h"
-#include "daw/session/DawBlankTrack.h"
+#include "daw/core/project/AudioDrop.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -59,24 +59,12 @@ namespace separation_errand_detail
 
     /** A stem file on a new track of its own, named after it, playing it from the start, for
         a host that does not land it itself; the track's id, empty when the file is unreadable. */
+    /** The stem file lands as a file dropped on the arrangement lands, on a new track of its
+        own with its stem registered with the brain (drops::dropAudio); its track's id, empty
+        when the file was refused. */
     juce::String landStemOnNewTrack (Session& session, const juce::File& file)
     {
-        auto* edit = session.edit();
-        const te::AudioFile audio (file);
-
-        if (edit == nullptr || ! audio.isValid())
-            return {};
-
-        const auto name = session.uniqueTrackName (file.getFileNameWithoutExtension());
-        auto* track = dawsession::addBlankAudioTrack (*edit, name, nullptr);
-
-        if (track == nullptr)
-            return {};
-
-        track->insertWaveClip (name, file, { { {}, te::TimePosition::fromSeconds (audio.getLength()) }, {} },
-                               te::DeleteExistingClips::no);
-        session.host().trackMade (*track);
-        return track->getName();
+        return drops::dropAudio (session, file, {}).getProperty ("track", {}).toString();
     }
 }
 
@@ -146,9 +134,7 @@ void separation::landSplitStems (Session& session, const juce::var& stems)
         if (file == juce::File())
             continue;
 
-        const auto landedOn = session.host().landStemFile (file);
-
-        if (const auto track = landedOn ? *landedOn : landStemOnNewTrack (session, file); track.isNotEmpty())
+        if (const auto track = landStemOnNewTrack (session, file); track.isNotEmpty())
         {
             placeSplitStemLike (session, track, source);
             ++landed;

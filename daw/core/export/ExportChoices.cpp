@@ -5,7 +5,9 @@
 #include "daw/app/Prefs.h"
 #include "daw/core/PrefsOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/export/ExportFolders.h"
+#include "daw/core/export/ExportRun.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/AudioTrack.h"
@@ -101,5 +103,30 @@ void keepFolder (Session& session, const juce::File& chosen)
 {
     dawprefs::live().exportFolder = dawexport::folderToStore (session.folder(), chosen);
     storeChosenPrefs (session);
+}
+
+ByHand startByHand (Session& session, const dawexport::Settings& chosen)
+{
+    const auto dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+    auto& run = session.exportRun();
+
+    if (run.inProgress())
+        return { ByHand::Outcome::refused, "an export is still rendering" + dash + "try again in a moment" };
+
+    run.request = keep (session, chosen);
+    run.cancel = false;
+    run.progress = 0.0f;
+
+    if (session.startErrand ("export"))
+        return { ByHand::Outcome::started, {} };
+
+    auto& errands = session.errands();
+    const bool running = errands.thread().isThreadRunning();
+    const auto busy = Errands::words (running ? errands.current : juce::String()) + dash + "try again in a moment";
+
+    if (running && ! Errands::isAgentTurn (errands.current))
+        return { ByHand::Outcome::waits, busy };
+
+    return { ByHand::Outcome::refused, busy };
 }
 }

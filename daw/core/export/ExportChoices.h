@@ -48,5 +48,24 @@ namespace dawcore
 
         /** Keeps a folder the user chose for exports as the preference, stored as `keep` does. */
         void keepFolder (Session&, const juce::File& chosen);
+
+        /** What came of an export the user started by hand. */
+        struct ByHand
+        {
+            enum class Outcome { started, waits, refused };
+            Outcome outcome = Outcome::refused;
+            /** Why it was refused, or, when it waits, why it would be refused by one that
+                cannot wait (empty when it started). */
+            juce::String refusal;
+        };
+
+        /** Starts an export the user set up by hand: refused while another export renders;
+            else the choices kept (`keep`) as the run's request, its cancel and progress
+            cleared, and the errand "export" started (Session::startErrand). While one of the
+            session's own short errands holds the errand thread (a measurement, a file coming
+            in, a routing change; not an assistant's turn, which is not short) it `waits`: the
+            caller asks again in a moment. Else refused with what the errand thread is busy
+            with. Message thread. */
+        ByHand startByHand (Session&, const dawexport::Settings& chosen);
     }
 }

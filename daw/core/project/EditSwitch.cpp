@@ -51,7 +51,7 @@ juce::var refusal (Session& session)
     if (host.exportRendering())
         return dawcmd::failReply ("can't switch edits while an export is rendering");
 
-    if (auto* edit = session.edit(); host.renderHeld() || (edit != nullptr && edit->isRendering()))
+    if (auto* edit = session.edit(); session.rendering() || (edit != nullptr && edit->isRendering()))
         return dawcmd::failReply ("can't switch edits while a track is freezing");
 
     return {};

@@ -45,14 +45,14 @@ bool slowBlock (Session& session, const Look& look)
     auto* edit = session.edit();
     auto& host = session.host();
 
-    if (edit == nullptr || host.renderHeld() || session.exportRun().borrow.held)
+    if (edit == nullptr || session.rendering() || session.exportRun().borrow.held)
         return false;
 
     // The channels' delays when their signature moved, and the returns' solo; the engine
     // facts and the watchers.
     channelops::followChannels (session, host.graphHeld());
     enginefacts::report (session);
-    takecheck::followPlayed (session, host);
+    takecheck::followPlayed (session);
     stems::watch (session, look.nowHiResMs);
     session.watchLostAudio();
 
@@ -146,7 +146,7 @@ void deckSteps (Session& session, DeckLook& look, juce::uint32 nowMs)
         session.landPendingSlotTakes();
 
     // The pending launch watched, then slot mode and the loop hold while the deck plays.
-    if (! session.exportRun().running.load() && ! session.host().renderHeld())
+    if (! session.exportRun().running.load() && ! session.rendering())
         session.tickDeck();
 
     // A change of the slots' states alone is a change the brain's picture owes.
