@@ -436,10 +436,10 @@ TEST_F (CoreLauncherFollow, TheSessionsClockMakesTheFileAPadPlayedTheChannelsSou
     dawsession::stopAllClips (edit());
     session->clock()->tick();
     EXPECT_EQ (dawsession::brainAudioSource (track (1)), wav.getFullPathName());
-    EXPECT_EQ (host.replacedSources.joinIntoString (","), "Audio 2 " + wav.getFileName() + " 0");
+    EXPECT_EQ (qtest::queuedRegistrations (*session), juce::StringArray ("Audio 2 " + wav.getFullPathName() + " replace"));
     EXPECT_TRUE (played.empty()) << "spent at the end of the playback";
 
     // A still transport hands nothing on again.
     session->clock()->tick();
-    EXPECT_EQ (host.replacedSources.size(), 1);
+    EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
 }

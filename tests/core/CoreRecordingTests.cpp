@@ -453,7 +453,7 @@ TEST_F (CoreRecording, TheSessionsClockBooksATakeNoCommandStartedAsTheWindowsTim
     const auto silent = juce::String::fromUTF8 ("\xe2\x9a\xa0 the take on Audio 1 is SILENT (check the input + gain)");
     EXPECT_TRUE (session->knownTakes().contains (file.getFullPathName()));
     EXPECT_TRUE (host.saw (silent)) << host.statusText();
-    EXPECT_EQ (host.replacedSources.size(), 1);
+    EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1) << "the take is the track's source for the brain";
     EXPECT_EQ (host.takeChecks, 0) << "no stop of the session's ended it";
     EXPECT_FALSE (look.seenRunning);
     EXPECT_FALSE (look.noted);
@@ -462,7 +462,7 @@ TEST_F (CoreRecording, TheSessionsClockBooksATakeNoCommandStartedAsTheWindowsTim
     session->clock()->tick();
     session->clock()->tick();
     EXPECT_FALSE (host.saw (silent)) << "checked once";
-    EXPECT_EQ (host.replacedSources.size(), 1);
+    EXPECT_EQ (qtest::queuedRegistrations (*session).size(), 1);
 }
 
 TEST_F (CoreRecording, WhatATakeHoldsBackFollowsAsItEnds)
