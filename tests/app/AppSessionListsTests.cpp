@@ -1,7 +1,8 @@
 // The project lists the window fills (edit picker, browser library, chat sessions), the
 // tracks offered to the chat, the fold signature and the selection kept over a rebuild. What
 // the library's lists hold is tested headless (tests/core/CoreLibraryTests.cpp), and so is the
-// rule of what a kept selection holds (tests/core/CoreKeptSelectionTests.cpp).
+// rule of what a kept selection holds (tests/core/CoreKeptSelectionTests.cpp), and a deleted
+// track taking its chain node along (tests/core/CoreChainNodesTests.cpp).
 #include "daw/agent/ChatSessions.h"
 #include "tests/support/FeedListing.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -213,22 +214,6 @@ TEST_F (AppSessionLists, ARebuildDropsTheNodesAndSelectionOfADeletedTrack)
     EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Bass"));
     EXPECT_EQ (w->focusedNode, "Bass");
     EXPECT_EQ (w->selectionAnchor, "Bass");
-}
-
-TEST_F (AppSessionLists, DeletingATrackFromTheWindowTakesItsNodeAlong)
-{
-    auto w = openOn (folderInHome ("Song"));
-    w->addBlankTrack ("Vox", false);
-    w->addBlankTrack ("Bass", false);
-    ASSERT_NE (w->nodeForTrack ("Vox"), nullptr);
-    const auto before = (int) w->trackedNodes.size();
-
-    w->deleteTrack ("Vox", true);
-    EXPECT_EQ (w->trackById ("Vox"), nullptr);
-    EXPECT_EQ (w->nodeForTrack ("Vox"), nullptr);
-    EXPECT_NE (w->nodeForTrack ("Bass"), nullptr);
-    EXPECT_EQ ((int) w->trackedNodes.size(), before - 1);
-    EXPECT_EQ (w->chainNodeCount, before - 1);
 }
 
 TEST_F (AppSessionLists, ANewEditTheLibraryCannotMakeIsSaidAndNothingIsOpenedInItsPlace)
