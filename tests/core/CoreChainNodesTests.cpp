@@ -7,6 +7,7 @@
 #include "daw/core/DeviceOps.h"
 #include "daw/core/TrackStructure.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/project/ChainHarvest.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawOpening.h"
@@ -246,6 +247,8 @@ TEST_F (CoreChainNodes, ARackMadeOrUngroupedByACommandIsInTheMapAsTheWindowKeeps
 
 TEST_F (CoreChainNodes, DeletingATrackTakesItsNodeAlong)
 {
+    // The map as the session window holds it from its opening on: every chain of the edit.
+    dawcore::chainharvest::harvest (*session);
     session->addBlankTrack ("Vox", false);
     session->addBlankTrack ("Bass", false);
     ASSERT_NE (nodeFor ("Vox"), nullptr);
