@@ -2,10 +2,8 @@
 // window takes it: the new trigger times of the ducks the batch asked about are held on their
 // chains; a link that came back reads the brain's state afresh after the co-edits it missed.
 #include "daw/core/brain/CoeditQueue.h"
-#include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
-#include "daw/session/DawBlankTrack.h"
-#include "tests/support/CoreStandInFixture.h"
+#include "tests/support/CoreBrainFixture.h"
 #include "tests/support/MessageLoop.h"
 
 #include <thread>
@@ -25,18 +23,10 @@ TEST_F (CoreCoeditAnswers, TheDuckHitsTheBrainAnswersAreHeldOnTheirChains)
         "duck_hits":{"Vox":{"key":"Kick","hits_s":[0.5,1.0],"hits_q":[1,2]}}}}}})");
 
     // "Vox" ducks under "Kick"'s hits, which it holds until Kick changes.
-    std::map<juce::String, te::DeviceChainPlugin*> chains;
-
-    for (const auto* name : { "Kick", "Vox" })
-    {
-        te::DeviceChainPlugin* chain = nullptr;
-        ASSERT_NE (dawsession::addBlankAudioTrack (edit(), name, &chain), nullptr);
-        ASSERT_NE (chain, nullptr);
-        dawcore::mixapply::chainNodes (*session)[name] = chain;
-        chains[name] = chain;
-    }
-
-    auto& vox = *chains["Vox"];
+    qtest::onlyChainedTracks (*session, { "Kick", "Vox" });
+    ASSERT_FALSE (HasFailure());
+    auto& nodes = dawcore::mixapply::chainNodes (*session);
+    auto& vox = *nodes["Vox"];
     vox.setChainStep (juce::JSON::parse (R"({"entries": [{"type": "duck", "trigger": "track", "key_stem_id": "Kick"}]})"));
     ASSERT_EQ (vox.trackDuckTrigger(), "Kick");
     vox.setDuckHits ("Kick", juce::JSON::parse ("[0.25]"), juce::JSON::parse ("[1]"));
@@ -55,7 +45,7 @@ TEST_F (CoreCoeditAnswers, TheDuckHitsTheBrainAnswersAreHeldOnTheirChains)
 
     ASSERT_TRUE (held) << "the brain's answer: " << recordFile.loadFileAsString();
     EXPECT_EQ (vox.duckHitsKey(), "Kick");
-    EXPECT_FALSE (chains["Kick"]->holdsDuckHits());
+    EXPECT_FALSE (nodes["Kick"]->holdsDuckHits());
     const auto sent = requestsOf ("coedit");
     ASSERT_FALSE (sent.isEmpty());
     const auto asked = juce::JSON::toString (sent.getLast(), true);

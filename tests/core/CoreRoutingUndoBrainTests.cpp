@@ -1,9 +1,6 @@
 // Routing edits and their undo on a headless session with the shipped brain planning them: a
 // bus the undo took away stays away after the brain's next routing answer, which holds the
 // whole plan, and the brain was told of each step.
-#include "daw/core/brain/MixApply.h"
-#include "daw/devices/DeviceChainPlugin.h"
-#include "daw/session/DawBlankTrack.h"
 #include "tests/support/CoreBrainFixture.h"
 
 #include "engine/model/TrackOutput.h"
@@ -25,15 +22,7 @@ namespace core_routing_undo_brain
             if (HasFatalFailure())
                 return;
 
-            while (! te::getAudioTracks (edit()).isEmpty())
-                edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
-
-            for (const auto* name : { "A", "B", "C" })
-            {
-                te::DeviceChainPlugin* chain = nullptr;
-                ASSERT_NE (dawsession::addBlankAudioTrack (edit(), name, &chain), nullptr);
-                dawcore::mixapply::chainNodes (*session)[name] = chain;
-            }
+            qtest::onlyChainedTracks (*session, { "A", "B", "C" });
 
             edit().getUndoManager().clearUndoHistory();
             ASSERT_TRUE (session->brain().ensure());
