@@ -788,17 +788,19 @@ namespace dawcore
         }
         /** The brain could not be brought up ("brain error: …", one line); any thread. */
         virtual void brainFailed (const juce::String& line) { status (line); }
-        /** The link came back after it was lost and the waiting co-edits went again: what the
-            host holds of the brain's state is read afresh. The thread that brings it up. */
+        /** The link came back after it was lost, the waiting co-edits went again and the
+            session read the brain's state into its chains afresh (brainsync::chainsFromBrain):
+            what the host holds of it is read afresh. The thread that brings it up. */
         virtual void brainReconnected() {}
         /** The moves of a run the lost link interrupted, which had already landed. */
         virtual void brainMovesRecovered (const juce::Array<juce::var>& moves) { juce::ignoreUnused (moves); }
         /** The brain hears nothing of the project yet (a scratch folder): co-edits wait; any thread. */
         virtual bool brainTrafficWaits() const { return false; }
-        /** The brain's new trigger times of the ducks it was asked about. */
+        /** The brain's new trigger times of the ducks it was asked about, which the session
+            has put on its ducks (dawcore::coedits::applyDuckHits). */
         virtual void duckHitsArrived (const juce::var& hits) { juce::ignoreUnused (hits); }
         /** A co-edit changed the brain's routing plan; its answer ("buses", "bus_outputs",
-            "send_returns"). */
+            "send_returns"), which the session has noted as the brain's routing. */
         virtual void brainRoutingAnswered (const juce::var& routing) { juce::ignoreUnused (routing); }
 
         /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):

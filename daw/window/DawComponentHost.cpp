@@ -700,13 +700,6 @@ void DawComponent::brainMovesRecovered (const juce::Array<juce::var>& moves)
                                                + undoKeys + " takes them back)");
 }
 
-void DawComponent::brainRoutingAnswered (const juce::var& routing)
-{
-    noteBrainRouting ({ { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
-                        { "send_returns", routing["send_returns"] } });
-    routingUndoSignature.clear();
-}
-
 void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
 {
     registerTrackNode (&track);

@@ -1,6 +1,7 @@
 // The session window's editors: a plug-in's window opened once and raised, the kit's panel
 // toggling, the overlays of the lower band closing each other in their order, the mixer
-// against them, the pad sampler found through one promotion, the window's answer about the
+// against them (the pad sampler found through one promotion is a core test:
+// tests/core/CoreInstrumentEditorOpsTests.cpp), the window's answer about the
 // open editor and the snapshot's open synth editors.
 #include "tests/app/AppDrumRackEditorFixture.h"
 #include "tests/app/AppPluginGuardSupport.h"
@@ -279,35 +280,6 @@ TEST_F (AppEditorOverlays, AKitsPanelTogglesForItsTrack)
     w->openPluginEditor (keys, -1);
     EXPECT_EQ (stillOpen(), Names {});
     EXPECT_TRUE (w->editorWindows.empty());
-}
-
-TEST_F (AppEditorOverlays, APadsSamplerIsFoundThroughOnePromotion)
-{
-    auto& undo = edit().getUndoManager();
-    struct Case { const char* what; te::AudioTrack* track; int note; const char* refusal; };
-    const Case refusals[] = {
-        { "a free note of the kit", keys, 40, "no pad at note 40" },
-        { "a track without a kit", vox, 38, "no drum kit on this track to address by note" },
-    };
-    for (const auto& c : refusals)
-    {
-        te::SimplerPlugin* out = nullptr;
-        EXPECT_EQ (w->padSamplerFor (*c.track, c.note, out), c.refusal) << c.what;
-        EXPECT_EQ (out, nullptr) << c.what;
-    }
-    EXPECT_FALSE (undo.canUndo()) << "a refusal changes nothing";
-
-    te::SimplerPlugin* first = nullptr;
-    EXPECT_EQ (w->padSamplerFor (*keys, 38, first), "");
-    ASSERT_NE (first, nullptr);
-    EXPECT_NE (dawsession::drumRackInstance (*keys), nullptr);
-    EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ("promote drum kit"));
-
-    te::SimplerPlugin* again = nullptr;
-    EXPECT_EQ (w->padSamplerFor (*keys, 38, again), "");
-    EXPECT_EQ (again, first) << "the rack is found directly";
-    EXPECT_EQ (undo.getUndoDescriptions().size(), 1) << "no second promotion";
-    EXPECT_EQ (w->padSamplerFor (*keys, 40, again), "no pad at note 40") << "the rack has no pad there either";
 }
 
 TEST_F (AppEditorOverlays, TheOpenEditorIsAnsweredInItsOrder)

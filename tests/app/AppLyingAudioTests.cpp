@@ -2,7 +2,8 @@
 // play, no channels, a header cut short) brought in through every door a file comes by: the
 // commands, a drop on the arrangement, the browser's "add as track", a launcher pad and the
 // brain's import. A clip is as long as the frames the file holds; a file the engine cannot
-// play is refused with a sentence that names it.
+// play is refused with a sentence that names it. (What the engine takes such a file for is a
+// core test: tests/core/CoreLyingAudioTests.cpp.)
 #include "tests/app/AppTrackVerbsFixture.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/LyingWav.h"
@@ -20,44 +21,13 @@ namespace
 {
     using namespace app_routing;
 
-    constexpr int lyingRate = 44100, realFrames = 4 * lyingRate;
-
-    /** One lying file: how it is made, and either the seconds a clip of it lasts or the
-        words its refusal closes with. */
-    struct LyingCase
-    {
-        const char* name;
-        juce::uint32 rate;
-        juce::uint16 channels;
-        juce::uint32 claimedBytes;
-        juce::int64 keepBytes;
-        double seconds;        // > 0: accepted with this length
-        const char* problem;   // otherwise: the refusal's reason
-    };
-
-    const std::vector<LyingCase>& lyingCases()
-    {
-        static const std::vector<LyingCase> cases {
-            { "claims1GB", lyingRate, 2, 1u << 30, -1, 4.0, "" },
-            { "claimsOneSecond", lyingRate, 2, (juce::uint32) (lyingRate * 4), -1, 1.0, "" },
-            { "oneHz", 1, 2, (juce::uint32) (realFrames * 4), -1, 0.0, "its sample rate, 1 Hz, is outside what Quorvel plays: 8 kHz to 768 kHz" },
-            { "tenMHz", 10000000, 2, (juce::uint32) (realFrames * 4), -1, 0.0,
-              "its sample rate, 10000 kHz, is outside what Quorvel plays: 8 kHz to 768 kHz" },
-            { "noChannels", lyingRate, 0, (juce::uint32) (realFrames * 4), -1, 0.0, "it holds no audio channels" },
-            { "thirtyBytes", lyingRate, 2, (juce::uint32) (realFrames * 4), 30, 0.0,
-              "it is cut short: at 30 bytes it cannot hold an audio header" },
-        };
-        return cases;
-    }
+    using qtest::LyingCase;
+    using qtest::lyingCases;
 
     class AppLyingAudio : public AppTrackVerbsTest
     {
     protected:
-        juce::File makeCase (const LyingCase& c, const juce::File& dir)
-        {
-            return qtest::writeLyingWav (dir.getChildFile (juce::String (c.name) + ".wav"), c.rate, c.channels, c.claimedBytes,
-                                  realFrames, c.keepBytes);
-        }
+        juce::File makeCase (const LyingCase& c, const juce::File& dir) { return qtest::writeLyingCase (c, dir); }
 
         /** The clips of every lane, as "lane:start-end" in seconds, for "nothing changed". */
         juce::String clipsNow()
@@ -81,28 +51,6 @@ namespace
             return t != nullptr && ! t->getClips().isEmpty() ? t->getClips().getLast()->getPosition().getLength().inSeconds() : -1.0;
         }
     };
-}
-
-TEST_F (AppLyingAudio, TheEngineTakesAFileForWhatItHoldsNotWhatItsHeaderSays)
-{
-    for (const auto& c : lyingCases())
-    {
-        const auto file = makeCase (c, folderInHome ("lies"));
-        const tracktion::engine::AudioFile audio (file);
-
-        if (c.seconds > 0.0)
-        {
-            EXPECT_TRUE (audio.isValid()) << c.name << ": " << audio.getProblem();
-            EXPECT_NEAR (audio.getLength(), c.seconds, 1.0e-9) << c.name;
-            EXPECT_EQ (audio.getLengthInSamples(), (juce::int64) std::llround (c.seconds * lyingRate)) << c.name;
-        }
-        else
-        {
-            EXPECT_FALSE (audio.isValid()) << c.name;
-            EXPECT_EQ (audio.getLength(), 0.0) << c.name;
-            EXPECT_EQ (audio.getProblem(), c.problem) << c.name;
-        }
-    }
 }
 
 TEST_F (AppLyingAudio, EveryDoorGivesAClipTheReadableLengthOrRefusesTheFileByName)

@@ -2,7 +2,8 @@
 // with the shipped brain planning them: after each edit and each undo, every strip's send
 // row and the return strips are those the edit's returns call for, and the views are the
 // ones a build from nothing would show; a strip (and a header row) that shows the same track
-// as before is the same component.
+// as before is the same component. (A bus the undo took away staying away after the brain's
+// next answer is a core test: tests/core/CoreRoutingUndoBrainTests.cpp.)
 #include "daw/agent/SharedBrain.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -442,40 +443,5 @@ TEST_F (AppMixerRebuild, ARenameOfAReturnOrABusIsOneUndoStepAndTheBrainFollowsIt
                 EXPECT_TRUE (into != nullptr && into->getName() == shown) << what;
             }
         }
-    }
-}
-
-TEST_F (AppMixerRebuild, ABusThatUndoTookAwayStaysAwayAfterTheBrainsNextAnswer)
-{
-    auto idle = [this] { return ! w->runThread.isThreadRunning() && w->queuedCoedits().isEmpty() && ! w->coeditFlushInFlight.load(); };
-    auto step = [&] (const char* key, const char* args, std::function<bool()> done)
-    {
-        ASSERT_TRUE ((bool) run (key, args)["ok"]) << key;
-        ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && done(); }, 60000)) << key << "; status: " << w->statusText;
-    };
-    auto has = [this] (const char* name) { return [this, name] { return w->trackByExactName (name) != nullptr; }; };
-    auto lacks = [this] (const char* name) { return [this, name] { return w->trackByExactName (name) == nullptr; }; };
-
-    step ("return.add", R"({"kind": "reverb"})", has ("return:reverb"));
-    step ("group.create", R"({"stems": ["A", "B"]})", has ("bus:Bus"));
-    step ("bus.remove", R"({"id": "Bus"})", lacks ("bus:Bus"));
-    step ("edit.undo", "{}", has ("bus:Bus"));
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return idle() && w->brainRouting["buses"].hasProperty ("Bus"); }, 10000))
-        << "the brain was told of the bus the undo brought back";
-    step ("edit.undo", "{}", lacks ("bus:Bus"));
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return idle() && ! w->brainRouting["buses"].hasProperty ("Bus"); }, 10000));
-
-    // A later routing answer holds the whole plan: the window realises it.
-    step ("return.rename", R"({"id": "reverb", "new_name": "Hall"})", has ("return:Hall"));
-    EXPECT_EQ (w->trackByExactName ("bus:Bus"), nullptr) << "the answer brought the bus back";
-    EXPECT_FALSE (w->brainRouting["buses"].hasProperty ("Bus"));
-    const auto plan = w->brain.request ("boot_sync", juce::var (new juce::DynamicObject()), 30000);
-    ASSERT_TRUE (plan["buses"].isObject());
-    EXPECT_FALSE (plan["buses"].hasProperty ("Bus"));
-
-    for (auto* track : te::getAudioTracks (*w->getEdit()))
-    {
-        EXPECT_FALSE (track->getName().startsWith ("bus:")) << track->getName();
-        EXPECT_EQ (track->getOutput().getDestinationTrack(), nullptr) << track->getName() << " plays into a track";
     }
 }

@@ -1,7 +1,9 @@
 // The project lists the window fills (edit picker, browser library, chat sessions), the
 // tracks offered to the chat, the fold signature and the selection kept over a rebuild. What
 // the library's lists hold is tested headless (tests/core/CoreLibraryTests.cpp), and so is the
-// rule of what a kept selection holds (tests/core/CoreKeptSelectionTests.cpp).
+// rule of what a kept selection holds (tests/core/CoreKeptSelectionTests.cpp), and a deleted
+// track taking its chain node along (tests/core/CoreChainNodesTests.cpp), and a scratch folder's
+// chat sessions (tests/core/CoreChatRailTests.cpp).
 #include "daw/agent/ChatSessions.h"
 #include "tests/support/FeedListing.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -71,7 +73,7 @@ TEST_F (AppSessionLists, TheEditPickerListsTheLibrarysEditsAndANewEntry)
         EXPECT_TRUE (w->library->getProjectItemForID (te::ProjectItemID (w->editPickerIds[i]))->isEdit());
 }
 
-TEST_F (AppSessionLists, AScratchFolderHasNoPickerEntriesAndNoChatFiles)
+TEST_F (AppSessionLists, AScratchFolderHasNoPickerEntries)
 {
     auto f = folderInHome ("Loose");
     ASSERT_TRUE (qtest::audio::write (f.getChildFile ("a.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
@@ -80,11 +82,6 @@ TEST_F (AppSessionLists, AScratchFolderHasNoPickerEntriesAndNoChatFiles)
 
     EXPECT_EQ (w->editPicker.getNumItems(), 0);
     EXPECT_TRUE (w->editPickerIds.isEmpty());
-
-    w->ensureSessions();
-    EXPECT_FALSE (f.getChildFile ("chats").exists());
-    ASSERT_EQ (w->chatSessions.size(), 1) << "the first session lives in memory";
-    EXPECT_TRUE (chatsessions::isValidId (w->chatSessionId));
 }
 
 TEST_F (AppSessionLists, AProjectKeepsItsChatSessionOverReopening)
@@ -213,22 +210,6 @@ TEST_F (AppSessionLists, ARebuildDropsTheNodesAndSelectionOfADeletedTrack)
     EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Bass"));
     EXPECT_EQ (w->focusedNode, "Bass");
     EXPECT_EQ (w->selectionAnchor, "Bass");
-}
-
-TEST_F (AppSessionLists, DeletingATrackFromTheWindowTakesItsNodeAlong)
-{
-    auto w = openOn (folderInHome ("Song"));
-    w->addBlankTrack ("Vox", false);
-    w->addBlankTrack ("Bass", false);
-    ASSERT_NE (w->nodeForTrack ("Vox"), nullptr);
-    const auto before = (int) w->trackedNodes.size();
-
-    w->deleteTrack ("Vox", true);
-    EXPECT_EQ (w->trackById ("Vox"), nullptr);
-    EXPECT_EQ (w->nodeForTrack ("Vox"), nullptr);
-    EXPECT_NE (w->nodeForTrack ("Bass"), nullptr);
-    EXPECT_EQ ((int) w->trackedNodes.size(), before - 1);
-    EXPECT_EQ (w->chainNodeCount, before - 1);
 }
 
 TEST_F (AppSessionLists, ANewEditTheLibraryCannotMakeIsSaidAndNothingIsOpenedInItsPlace)

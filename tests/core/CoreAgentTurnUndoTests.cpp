@@ -93,6 +93,12 @@ TEST_F (CoreAgentTurnUndo, AnUndoLetsGoOfItsNewestMarkARefusalKeepsItAndNoAnswer
             runs.push_back ({ g, (int) runs.size() });
 
         session->turnInputs().undoGesture = c.gesture;
+        // The new brain is linked first: a link that comes back reads the chains afresh, and
+        // that resync is no answer of the undo's.
+        const int beforeLink = session->mixResults().mixResultsApplied;
+        ASSERT_TRUE (session->brain().ensure());
+        if (! qtest::standInRequestsOf (recordFile, "boot_sync", 0).isEmpty())
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return session->mixResults().mixResultsApplied > beforeLink; }, 5000));
         const int applied = session->mixResults().mixResultsApplied;
 
         runErrandToEnd ("undo");

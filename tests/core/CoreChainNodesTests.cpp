@@ -1,12 +1,13 @@
 // A session's chain-node map: a prune drops exactly the nodes whose plug-in left the edit, also
 // when it finds the edit's tree as it last walked it; lookups are exact and wire a node once;
 // wired chains report their changes as co-edits; duck sidechains follow their triggers; the
-// overrides cleared on every mapped node after a prune.
+// overrides cleared on every mapped node after a prune; a deleted track takes its node along.
 #include "daw/core/ChainHooks.h"
 #include "daw/core/ChainNodes.h"
 #include "daw/core/DeviceOps.h"
 #include "daw/core/TrackStructure.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/project/ChainHarvest.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawOpening.h"
@@ -242,4 +243,21 @@ TEST_F (CoreChainNodes, ARackMadeOrUngroupedByACommandIsInTheMapAsTheWindowKeeps
     // Ungrouped, the rack's chain leaves the map.
     ok ("rack.ungroup", R"({"rack": "R"})");
     EXPECT_EQ (nodes().count (rackNode), 0u);
+}
+
+TEST_F (CoreChainNodes, DeletingATrackTakesItsNodeAlong)
+{
+    // The map as the session window holds it from its opening on: every chain of the edit.
+    dawcore::chainharvest::harvest (*session);
+    session->addBlankTrack ("Vox", false);
+    session->addBlankTrack ("Bass", false);
+    ASSERT_NE (nodeFor ("Vox"), nullptr);
+    const auto before = (int) nodes().size();
+
+    session->deleteTrack ("Vox", true);
+    EXPECT_EQ (session->tracks().trackById ("Vox"), nullptr);
+    EXPECT_EQ (nodeFor ("Vox"), nullptr);
+    EXPECT_NE (nodeFor ("Bass"), nullptr);
+    EXPECT_EQ ((int) nodes().size(), before - 1);
+    EXPECT_EQ (session->mixResults().chainNodeCount, before - 1);
 }

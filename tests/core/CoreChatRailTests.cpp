@@ -1,9 +1,11 @@
 // The chat sessions a session keeps of its edit: a rename's clamp, the search through the
 // transcripts, which reads a transcript again only once it changed on disk, a new session, a
 // deleted one and the spend a turn books, when the active transcript is due to be written,
-// and the pictures recent messages carried.
+// the pictures recent messages carried, and a scratch folder's first session kept in memory.
+#include "tests/support/AudioGen.h"
 #include "tests/support/CoreSessionFixture.h"
 
+#include "daw/agent/ChatSessions.h"
 #include "daw/core/ChatRail.h"
 
 namespace core_chat_rail_tests
@@ -252,4 +254,22 @@ TEST_F (CoreChatRail, EightMessagesPicturesAreRememberedAndOnlyThoseStillOnDiskG
                            { kept, home().getChildFile ("gone.png").getFullPathName(), "relative/kept.png" });
     EXPECT_EQ (rail::picturesSentWith (*session, "what is wrong"), juce::StringArray (kept));
     EXPECT_TRUE (rail::picturesSentWith (*session, "never sent").isEmpty());
+}
+
+class CoreChatRailScratch : public qtest::SessionTest {};
+
+TEST_F (CoreChatRailScratch, AScratchFolderKeepsItsFirstSessionInMemoryAndWritesNoChats)
+{
+    session.reset();
+    const auto loose = folderInHome ("Loose");
+    ASSERT_TRUE (qtest::audio::write (loose.getChildFile ("a.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    session = dawcore::Session::open (*engine, loose, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->isScratch());
+
+    // The rail read again, as the session window reads it when it lists the sessions.
+    dawcore::chatrail::load (*session, loose);
+    EXPECT_FALSE (loose.getChildFile ("chats").exists());
+    ASSERT_EQ (session->chatRail().sessions.size(), 1) << "the first session lives in memory";
+    EXPECT_TRUE (chatsessions::isValidId (session->turnInputs().chatSessionId));
 }

@@ -1,12 +1,15 @@
 // What the instrument editors ask of a session with no window: the track a pad editor returns
 // to (by item id, while it keeps its name), the command a file dropped on a drum pad runs, and
-// the commands the sampler editor's and the drum kit panel's controls send.
+// the commands the sampler editor's and the drum kit panel's controls send, and a pad's sampler
+// found through one promotion of a kit held in the engine's sampler.
 #include "daw/core/InstrumentOps.h"
 #include "daw/instruments/SimplerPlugin.h"
 #include "daw/instruments/StockDrumKit.h"
+#include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawTrackKinds.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/racks/RackInstance.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/CoreClipFixture.h"
 
 namespace core_instrument_editor_ops_tests
@@ -136,4 +139,45 @@ TEST_F (CoreInstrumentEditorOps, ThePowerSwitchesSendACommandThatSwitchesTheInst
     ok (kitOff->key, juce::JSON::toString (kitOff->args));
     EXPECT_FALSE (dawsession::drumRackInstance (*kit)->isEnabled());
     EXPECT_FALSE (ops::kitPowerCommand (track (0), true).has_value());
+}
+
+TEST_F (CoreInstrumentEditorOps, APadsSamplerIsFoundThroughOnePromotion)
+{
+    // "Keys": a kit held in the engine's sampler with a snare at note 38; "Vox": no kit.
+    auto* vox = &track (0);
+    vox->setName ("Vox");
+    auto* keys = dawsession::appendNamedTrack (edit(), "Keys", "midi");
+    ASSERT_NE (keys, nullptr);
+    const auto snare = home().getChildFile ("snare.wav");
+    ASSERT_TRUE (qtest::audio::write (snare, qtest::audio::sine (330.0, 0.5f, 0.3, 48000.0, 2), 48000.0, 24));
+    ok ("track.set_instrument", R"({"track": "Keys", "instrument": "drums", "kit": "empty"})");
+    ok ("sampler.add_sound", R"({"track": "Keys", "note": 38, "path": )" + juce::JSON::toString (snare.getFullPathName()) + "}");
+    ASSERT_EQ (dawsession::drumRackInstance (*keys), nullptr) << "the kit starts in the engine's sampler";
+    auto& undo = edit().getUndoManager();
+    undo.clearUndoHistory();
+
+    struct Case { const char* what; te::AudioTrack* track; int note; const char* refusal; };
+    const Case refusals[] = {
+        { "a free note of the kit", keys, 40, "no pad at note 40" },
+        { "a track without a kit", vox, 38, "no drum kit on this track to address by note" },
+    };
+    for (const auto& c : refusals)
+    {
+        te::SimplerPlugin* out = nullptr;
+        EXPECT_EQ (ops::padSamplerFor (*session, *c.track, c.note, out), c.refusal) << c.what;
+        EXPECT_EQ (out, nullptr) << c.what;
+    }
+    EXPECT_FALSE (undo.canUndo()) << "a refusal changes nothing";
+
+    te::SimplerPlugin* first = nullptr;
+    EXPECT_EQ (ops::padSamplerFor (*session, *keys, 38, first), "");
+    ASSERT_NE (first, nullptr);
+    EXPECT_NE (dawsession::drumRackInstance (*keys), nullptr);
+    EXPECT_EQ (undo.getUndoDescriptions(), juce::StringArray ("promote drum kit"));
+
+    te::SimplerPlugin* again = nullptr;
+    EXPECT_EQ (ops::padSamplerFor (*session, *keys, 38, again), "");
+    EXPECT_EQ (again, first) << "the rack is found directly";
+    EXPECT_EQ (undo.getUndoDescriptions().size(), 1) << "no second promotion";
+    EXPECT_EQ (ops::padSamplerFor (*session, *keys, 40, again), "no pad at note 40") << "the rack has no pad there either";
 }

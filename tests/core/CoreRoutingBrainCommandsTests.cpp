@@ -36,21 +36,15 @@ namespace core_routing_brain_commands
             if (HasFatalFailure())
                 return;
 
-            while (! te::getAudioTracks (edit()).isEmpty())
-                edit().deleteTrack (te::getAudioTracks (edit()).getFirst());
-
             const auto audioDir = folderInHome ("audio");
             const std::pair<const char*, float> lanes[] { { "Kick", 0.5f }, { "Snare", 0.25f }, { "Vox", 0.125f } };
+            const auto tracks = qtest::onlyChainedTracks (*session, { "Kick", "Snare", "Vox" });
+            ASSERT_FALSE (HasFailure());
 
-            for (auto& [name, level] : lanes)
-            {
-                te::DeviceChainPlugin* chain = nullptr;
-                auto* track = dawsession::addBlankAudioTrack (edit(), name, &chain);
-                ASSERT_NE (track, nullptr);
-                render_graph_test::addClip (*track, render_graph_test::writeSource (audioDir, name, render_graph_test::dc (level, 48000)),
+            for (size_t i = 0; i < tracks.size(); ++i)
+                render_graph_test::addClip (*tracks[i], render_graph_test::writeSource (audioDir, lanes[i].first,
+                                                                                        render_graph_test::dc (lanes[i].second, 48000)),
                                             0.0, 1.0);
-                dawcore::mixapply::chainNodes (*session)[name] = chain;
-            }
 
             realize (twoReturnsPlan);
             edit().getUndoManager().clearUndoHistory();

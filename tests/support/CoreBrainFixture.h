@@ -3,6 +3,8 @@
 // A headless session whose brain is the stand-in brain of the source tree: what it received,
 // and the script it answers from. Needs no window and no display.
 #include "daw/agent/SharedBrain.h"
+#include "daw/core/brain/MixApply.h"
+#include "daw/session/DawBlankTrack.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/CoreStandInFixture.h"
 #include "tests/support/StandInBrainEnv.h"
@@ -57,4 +59,30 @@ namespace qtest
         the brain, recording what it received and answering from its script. */
     template <typename Base>
     using StandInBrainTest = WithStandInBrain<Base>;
+
+    /** The session's edit holds these audio tracks alone, each with its device chain mapped in
+        the session's node map as the session window maps them; the tracks, in order (a track
+        that could not be made fails the test). */
+    inline std::vector<tracktion::engine::AudioTrack*> onlyChainedTracks (dawcore::Session& session, const juce::StringArray& names)
+    {
+        namespace te = tracktion::engine;
+        auto& edit = *session.edit();
+
+        while (! te::getAudioTracks (edit).isEmpty())
+            edit.deleteTrack (te::getAudioTracks (edit).getFirst());
+
+        std::vector<te::AudioTrack*> made;
+
+        for (const auto& name : names)
+        {
+            te::DeviceChainPlugin* chain = nullptr;
+            auto* track = dawsession::addBlankAudioTrack (edit, name, &chain);
+            EXPECT_NE (track, nullptr) << name;
+            EXPECT_NE (chain, nullptr) << name;
+            dawcore::mixapply::chainNodes (session)[name] = chain;
+            made.push_back (track);
+        }
+
+        return made;
+    }
 }

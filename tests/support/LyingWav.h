@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace qtest
 {
@@ -76,5 +77,44 @@ namespace qtest
         file.getParentDirectory().createDirectory();
         EXPECT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
         return file;
+    }
+
+    constexpr int lyingRate = 44100, lyingRealFrames = 4 * lyingRate;
+
+    /** One lying file: how it is made, and either the seconds a clip of it lasts or the
+        words its refusal closes with. */
+    struct LyingCase
+    {
+        const char* name;
+        juce::uint32 rate;
+        juce::uint16 channels;
+        juce::uint32 claimedBytes;
+        juce::int64 keepBytes;
+        double seconds;        // > 0: accepted with this length
+        const char* problem;   // otherwise: the refusal's reason
+    };
+
+    /** The lying files: a length past the file's end, a rate the engine does not play, no
+        channels, a header cut short. */
+    inline const std::vector<LyingCase>& lyingCases()
+    {
+        static const std::vector<LyingCase> cases {
+            { "claims1GB", lyingRate, 2, 1u << 30, -1, 4.0, "" },
+            { "claimsOneSecond", lyingRate, 2, (juce::uint32) (lyingRate * 4), -1, 1.0, "" },
+            { "oneHz", 1, 2, (juce::uint32) (lyingRealFrames * 4), -1, 0.0, "its sample rate, 1 Hz, is outside what Quorvel plays: 8 kHz to 768 kHz" },
+            { "tenMHz", 10000000, 2, (juce::uint32) (lyingRealFrames * 4), -1, 0.0,
+              "its sample rate, 10000 kHz, is outside what Quorvel plays: 8 kHz to 768 kHz" },
+            { "noChannels", lyingRate, 0, (juce::uint32) (lyingRealFrames * 4), -1, 0.0, "it holds no audio channels" },
+            { "thirtyBytes", lyingRate, 2, (juce::uint32) (lyingRealFrames * 4), 30, 0.0,
+              "it is cut short: at 30 bytes it cannot hold an audio header" },
+        };
+        return cases;
+    }
+
+    /** The case's file, "<name>.wav" in the folder. */
+    inline juce::File writeLyingCase (const LyingCase& c, const juce::File& dir)
+    {
+        return writeLyingWav (dir.getChildFile (juce::String (c.name) + ".wav"), c.rate, c.channels, c.claimedBytes,
+                              lyingRealFrames, c.keepBytes);
     }
 }

@@ -1,6 +1,9 @@
 // A session's link to the brain: bringing it up, the co-edit queue and its flush, and the
 // snapshot push.
 #include "daw/core/brain/BrainLink.h"
+#include "daw/core/brain/BrainResync.h"
+#include "daw/core/brain/CoeditQueue.h"
+#include "daw/core/brain/MixApply.h"
 
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/ProjectOps.h"
@@ -209,9 +212,10 @@ bool BrainLink::ensure()
                          ? juce::String::fromUTF8 ("the engineer stopped \xe2\x80\x94 it was started again")
                          : juce::String ("the engineer is connected again"));
 
-        // What the old connection may have missed: its co-edits, then what the host holds of
-        // the brain's state.
+        // What the old connection may have missed: its co-edits, then the brain's state read
+        // afresh into the chains (what the session holds of it), and what the host holds.
         flush (30000);
+        brainsync::chainsFromBrain (session);
         host.brainReconnected();
         session.turns().gate.forgetBrainTurns();
     }
@@ -369,12 +373,22 @@ void BrainLink::flush (int limitMs)
     if (result.isObject())
     {
         if (result["duck_hits"].isObject())
-            later ([hits = result["duck_hits"]] (BrainLink& l) { l.session.host().duckHitsArrived (hits); });
+            later ([hits = result["duck_hits"]] (BrainLink& l)
+            {
+                coedits::applyDuckHits (l.session, hits);
+                l.session.host().duckHitsArrived (hits);
+            });
 
         // Co-edits that changed the routing plan (an undo's restores and removals) answer
         // the plan, so the next undo compares the edit with what the brain now holds.
         if (const auto routing = result["routing"]; routing.isObject())
-            later ([routing] (BrainLink& l) { l.session.host().brainRoutingAnswered (routing); });
+            later ([routing] (BrainLink& l)
+            {
+                mixapply::noteBrainRouting (l.session, { { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
+                                                         { "send_returns", routing["send_returns"] } });
+                l.session.mixResults().routingUndoSignature.clear();
+                l.session.host().brainRoutingAnswered (routing);
+            });
 
         {
             const juce::ScopedLock sl (coeditLock);

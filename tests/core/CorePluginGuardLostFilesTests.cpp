@@ -1,10 +1,12 @@
-// Lost files of hosted plug-ins: draining the lost-map ring, finding who of an edit lost the
-// file (by the running plug-in, its bundle, its saved state or a gone drive), and the notice.
-#include "AppPluginGuardSupport.h"
+// Lost files of hosted plug-ins, on an edit with no window: draining the lost-map ring,
+// finding who of an edit lost the file (by the running plug-in, its bundle, its saved state or
+// a gone drive), and the notice.
+#include "tests/support/PluginGuardRing.h"
 
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/plugins/PluginFilesLost.h"
 #include "daw/plugins/PluginLostFiles.h"
+#include "daw/session/LostMapReads.h"
 
 #include <dlfcn.h>
 
@@ -45,7 +47,7 @@ namespace lost_files_tests
         return out;
     }
 
-    class AppPluginGuardLostFiles : public hosted_test::HostedTest
+    class CorePluginGuardLostFiles : public hosted_test::HostedTest
     {
     protected:
         void SetUp() override
@@ -74,7 +76,7 @@ namespace lost_files_tests
 
 using namespace lost_files_tests;
 
-TEST_F (AppPluginGuardLostFiles, DrainingTakesCompleteRecordsOnceAndKeepsTheNewest64)
+TEST_F (CorePluginGuardLostFiles, DrainingTakesCompleteRecordsOnceAndKeepsTheNewest64)
 {
     const auto crashCode = addressInside ("QTestCrash");
     const auto gainCode = addressInside ("QTestGain");
@@ -116,7 +118,7 @@ TEST_F (AppPluginGuardLostFiles, DrainingTakesCompleteRecordsOnceAndKeepsTheNewe
     EXPECT_EQ (dawsession::g_lostMapReadsSeen.back().fileName, "64.wav");
 }
 
-TEST_F (AppPluginGuardLostFiles, ABundlePathIsTakenUpToItsMarkerAndOnlyWhenItFits)
+TEST_F (CorePluginGuardLostFiles, ABundlePathIsTakenUpToItsMarkerAndOnlyWhenItFits)
 {
     const auto longBundle = [] (int bytes)
     {
@@ -140,7 +142,7 @@ TEST_F (AppPluginGuardLostFiles, ABundlePathIsTakenUpToItsMarkerAndOnlyWhenItFit
     }
 }
 
-TEST_F (AppPluginGuardLostFiles, WhoLostItByTheRunningPluginOrItsBundle)
+TEST_F (CorePluginGuardLostFiles, WhoLostItByTheRunningPluginOrItsBundle)
 {
     auto* crash = hostTestPlugin (*edit, trackOf (*edit, 0, "Keys"), "QTestCrash");
     auto* gain = hostTestPlugin (*edit, trackOf (*edit, 1, "Bass"), "QTestGain");
@@ -176,7 +178,7 @@ TEST_F (AppPluginGuardLostFiles, WhoLostItByTheRunningPluginOrItsBundle)
     EXPECT_FALSE (who.byState);
 }
 
-TEST_F (AppPluginGuardLostFiles, ABundleMatchesAVst3ByPathAndAnLv2ByName)
+TEST_F (CorePluginGuardLostFiles, ABundleMatchesAVst3ByPathAndAnLv2ByName)
 {
     auto* crash = hostTestPlugin (*edit, trackOf (*edit, 0, "Keys"), "QTestCrash");
     auto* hall = gone ("Dragonfly Hall", 1, "Bass", "LV2", "urn:dragonfly:hall");
@@ -200,7 +202,7 @@ TEST_F (AppPluginGuardLostFiles, ABundleMatchesAVst3ByPathAndAnLv2ByName)
         EXPECT_EQ (dawsession::pluginIsOfBundle (*c.plugin, c.bundle, "/x/kick.wav"), c.expected) << c.bundle;
 }
 
-TEST_F (AppPluginGuardLostFiles, TheSavedStateNamesThePathInAnyOfItsEncodings)
+TEST_F (CorePluginGuardLostFiles, TheSavedStateNamesThePathInAnyOfItsEncodings)
 {
     const juce::String spaced ("/media/u/My Samples/kick.wav");
     const struct { const char* what; juce::MemoryBlock state; juce::String path; bool expected; } cases[] = {
@@ -252,7 +254,7 @@ TEST_F (AppPluginGuardLostFiles, TheSavedStateNamesThePathInAnyOfItsEncodings)
     EXPECT_TRUE (who.byState);
 }
 
-TEST_F (AppPluginGuardLostFiles, GoneDrivesArePinnedOnThePluginsWhoseStateNamesThem)
+TEST_F (CorePluginGuardLostFiles, GoneDrivesArePinnedOnThePluginsWhoseStateNamesThem)
 {
     auto* a = gone ("A", 0, "Keys");
     auto* b = gone ("B", 1, "Bass");
@@ -296,7 +298,7 @@ TEST_F (AppPluginGuardLostFiles, GoneDrivesArePinnedOnThePluginsWhoseStateNamesT
                juce::StringArray ("/mnt/Other", "/media/u/Samples"));
 }
 
-TEST_F (AppPluginGuardLostFiles, DrivesAreListedByTheirLastNames)
+TEST_F (CorePluginGuardLostFiles, DrivesAreListedByTheirLastNames)
 {
     EXPECT_EQ (dawsession::drivesListed ({ "/media/u/A", "/media/u/B", "/mnt/C" }), "\"A\", \"B\" or \"C\"");
     EXPECT_EQ (dawsession::drivesListed ({ "/media/u/A", "/mnt/C" }), "\"A\" or \"C\"");
@@ -304,7 +306,7 @@ TEST_F (AppPluginGuardLostFiles, DrivesAreListedByTheirLastNames)
     EXPECT_EQ (dawsession::drivesListed ({}), "");
 }
 
-TEST_F (AppPluginGuardLostFiles, NotingFilesLostAppendsNewTextsAndAndsTheSharedFlag)
+TEST_F (CorePluginGuardLostFiles, NotingFilesLostAppendsNewTextsAndAndsTheSharedFlag)
 {
     int owner = 0, plugin = 0, instance = 0;
     auto* p = reinterpret_cast<const te::Plugin*> (&plugin);
@@ -324,7 +326,7 @@ TEST_F (AppPluginGuardLostFiles, NotingFilesLostAppendsNewTextsAndAndsTheSharedF
     EXPECT_TRUE (dawguard::g_pluginFilesLost[1].sharedCode);
 }
 
-TEST_F (AppPluginGuardLostFiles, TheNoticeIsWordedForWhatIsKnown)
+TEST_F (CorePluginGuardLostFiles, TheNoticeIsWordedForWhatIsKnown)
 {
     auto* crash = hostTestPlugin (*edit, trackOf (*edit, 0, "Keys"), "QTestCrash");
     ASSERT_NE (crash, nullptr);
@@ -369,7 +371,7 @@ TEST_F (AppPluginGuardLostFiles, TheNoticeIsWordedForWhatIsKnown)
     EXPECT_EQ (dawsession::lostFilesText (drives, several), "a file on one of the drives \"A\" or \"B\"");
 }
 
-TEST_F (AppPluginGuardLostFiles, SevenPluginsSharingABundleListSixThenAnEllipsis)
+TEST_F (CorePluginGuardLostFiles, SevenPluginsSharingABundleListSixThenAnEllipsis)
 {
     for (int i = 0; i < 7; ++i)
         gone ("S" + juce::String (i + 1), i, "T" + juce::String (i + 1), "VST3", "/p/Shared.vst3");
