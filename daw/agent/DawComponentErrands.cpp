@@ -83,20 +83,6 @@ bool DawComponent::startAction (const juce::String& name)
     return dawcore::errandstart::start (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
 }
 
-bool DawComponent::runErrand (const juce::String& name)
-{
-    // The session runs its own errands (the turns and the undo of a run, the clip analyses,
-    // the stem split, another project's look and imports, the housekeeping and routing
-    // errands), and then errandEnded.
-    if (dawcore::Errands::isOwn (name))
-        return false;
-
-    // The dispatcher once, then what every errand leaves open settles.
-    performAction();
-    errandEnded (name);
-    return true;
-}
-
 void DawComponent::errandEnded (const juce::String&)
 {
     // The chat's open tool rows settle and the asynchronous chat answers drain.

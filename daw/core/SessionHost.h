@@ -1214,6 +1214,22 @@ namespace dawcore
         virtual void chatSessionShown() {}
         /** The chat sessions' list changed: what lists them shows it again. */
         virtual void chatSessionsChanged() {}
+
+        // The agent's: the brain's routing requests and its chat events as the host shows them
+        // (daw/core/brain/BrainEntry.h, daw/core/brain/ChatSend.h).
+        /** The brain's routing.apply is taken (its payload `args`, with the "command" it came
+            with, what was "asked" and its "status"): the host shows it; what it answers (may be
+            null) is called once the payload has been taken, before the brain is answered. */
+        virtual std::function<void()> brainRoutingStarts (const juce::var& args)
+        {
+            juce::ignoreUnused (args);
+            return {};
+        }
+        /** One of the brain's events the chat shows as it comes (chatsend::heard): a turn's
+            progress ("chat_progress": its text, tool lines, question, plan, notice), the
+            measured change of a turn ("turn_delta"), a run's progress ("run_progress") and a
+            turn's end ("chat_done", "run_done", "run_failed"). Message thread. */
+        virtual void brainEventShown (const juce::var& event) { juce::ignoreUnused (event); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

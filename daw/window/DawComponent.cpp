@@ -166,8 +166,6 @@ DawComponent::DawComponent (juce::File folder)
         });
     };
 
-    installBrainEntry();
-    installChatEventHandler();
 
     sessionPace.runFast();
     // The resting timers beat with this window's display frames.

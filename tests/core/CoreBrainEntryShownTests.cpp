@@ -1,7 +1,8 @@
 // What a host is shown of the brain's command requests on a session (the session window's tool
 // lines, glows and Confirm dialog hang on it): a refusal before it is answered, a command as it
 // starts and, with its reply, as it ends, and the question put by the request's number, a chat
-// app's with the third answer that turns remote MCP off.
+// app's with the third answer that turns remote MCP off; a request the host holds, the routing
+// payload as it is taken, and the brain's events the chat shows.
 
 #include "tests/support/CoreSessionFixture.h"
 
@@ -35,8 +36,24 @@ namespace core_brain_entry_shown_tests
             held.push_back (std::move (answer));
         }
 
-        juce::StringArray shown;
+        /** Holds the request while the user's hand is down; false once the project was opened again. */
+        bool waitForUserHand() override
+        {
+            shown.add ("held");
+            return goesOn;
+        }
+
+        std::function<void()> brainRoutingStarts (const juce::var& args) override
+        {
+            shown.add ("routing starts " + args["command"].toString());
+            return [this] { shown.add ("routing settled"); };
+        }
+
+        void brainEventShown (const juce::var& event) override { events.add (event["event"].toString() + " " + event["type"].toString()); }
+
+        juce::StringArray shown, events;
         std::vector<std::function<void (int)>> held;
+        bool goesOn = true;
     };
 
     class CoreBrainEntryShown : public qtest::SessionTestWith<ShowingHost>
@@ -113,4 +130,86 @@ TEST_F (CoreBrainEntryShown, TheQuestionIsPutByTheRequestsNumberAndItsAnswerIsSh
     const auto tickets = dawremote::ticketsVar ("app-1");
     ASSERT_EQ (tickets.size(), 1);
     EXPECT_EQ (tickets[0]["state"].toString(), "declined");
+}
+
+TEST_F (CoreBrainEntryShown, ARequestIsHeldByTheHostAndRefusedWhenTheProjectWasOpenedAgainMeanwhile)
+{
+    // As the brain's reader hands a request to the session's handler.
+    struct Case { bool goesOn; const char* name; };
+    const Case cases[] = { { false, "Refused" }, { true, "Verse" } };
+    auto& handler = session->brain().client().onDawRequest;
+    ASSERT_NE (handler, nullptr) << "the session answers the brain's requests";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        host.shown.clear();
+        host.goesOn = c.goesOn;
+        juce::StringArray replies;
+        handler ("marker.add", juce::JSON::parse ("{\"position_s\": 1, \"name\": \"" + juce::String (c.name) + "\"}"), 0,
+                 [&replies] (const juce::var& r) { replies.add (juce::JSON::toString (r, true)); });
+
+        if (! c.goesOn)
+        {
+            // Answered at once, nothing run nor shown as running.
+            EXPECT_EQ (host.shown, juce::StringArray ({ "held" }));
+            ASSERT_EQ (replies.size(), 1);
+            EXPECT_EQ (juce::JSON::parse (replies[0])["error"].toString(), dawcore::brainentry::reopenedRefusal ("marker.add"));
+            EXPECT_TRUE (dawcore::brainentry::reopenedRefusal ("marker.add").endsWith ("send marker.add again"));
+            EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 0);
+            continue;
+        }
+
+        // Let through, it runs one message-loop turn later.
+        EXPECT_TRUE (replies.isEmpty());
+        ASSERT_TRUE (qtest::pumpUntil ([&replies] { return ! replies.isEmpty(); }, 5000));
+        EXPECT_EQ (host.shown[0], "held");
+        EXPECT_EQ (host.shown[1], "starts marker.add");
+        EXPECT_TRUE ((bool) juce::JSON::parse (replies[0])["ok"]) << replies[0];
+        ASSERT_EQ (edit().getMarkerManager().getMarkers().size(), 1);
+        EXPECT_EQ (edit().getMarkerManager().getMarkers()[0]->getName(), "Verse");
+    }
+}
+
+TEST_F (CoreBrainEntryShown, ARoutingPayloadIsShownAsItIsTakenAndSettledBeforeItIsAnswered)
+{
+    juce::StringArray replies;
+    int shownAtReply = -1;
+    dawcore::brainentry::answer (*session, "routing.apply",
+                                 juce::JSON::parse (R"({"command": "bus.create", "asked": {"name": "Drums"}, "status": "routing applied"})"), 0, 3,
+                                 [&] (const juce::var& r)
+                                 {
+                                     shownAtReply = host.shown.size();
+                                     replies.add (juce::JSON::toString (r, true));
+                                 });
+
+    EXPECT_EQ (host.shown, juce::StringArray ({ "routing starts bus.create" }));
+    ASSERT_TRUE (qtest::pumpUntil ([&replies] { return ! replies.isEmpty(); }, 5000));
+    EXPECT_EQ (host.shown, juce::StringArray ({ "routing starts bus.create", "routing settled" }));
+    EXPECT_EQ (shownAtReply, 2) << "settled before the brain is answered";
+    EXPECT_TRUE ((bool) juce::JSON::parse (replies[0])["ok"]) << replies[0];
+
+    // A payload that is no object is refused and shows nothing.
+    host.shown.clear();
+    replies.clear();
+    dawcore::brainentry::answer (*session, "routing.apply", "x", 0, 4, [&] (const juce::var& r) { replies.add (juce::JSON::toString (r, true)); });
+    EXPECT_TRUE (host.shown.isEmpty());
+    EXPECT_EQ (replies, juce::StringArray ({ R"({"ok": false, "error": "routing.apply: no payload"})" }));
+}
+
+TEST_F (CoreBrainEntryShown, TheBrainsEventsTheChatShowsReachTheHostInTheirOrderAndStageLinesGoToTheStatus)
+{
+    auto& heard = session->brain().client().onEvent;
+    ASSERT_NE (heard, nullptr) << "the session hears the brain's events";
+
+    for (const auto* line : { R"({"event": "chat_progress", "type": "chat_delta", "turn_id": "t1", "text": "Hel"})",
+                              R"({"event": "turn_delta", "was": "-14 LUFS", "now": "-12 LUFS"})",
+                              R"({"event": "automix_stage", "stage": "levels"})",
+                              R"({"event": "run_progress", "pass_number": 2})",
+                              R"({"event": "chat_done"})" })
+        heard (juce::JSON::parse (line));
+
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return host.events.size() == 4; }, 5000)) << host.events.joinIntoString (" | ");
+    EXPECT_EQ (host.events, juce::StringArray ({ "chat_progress chat_delta", "turn_delta ", "run_progress ", "chat_done " }));
+    EXPECT_TRUE (host.saw ("Auto Mix: levels")) << host.statusText();
 }

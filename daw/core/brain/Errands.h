@@ -24,7 +24,7 @@ namespace dawcore
 
     /** A session's errands: the work that talks to the brain off the message thread, one at a
         time, on the session's errand thread. The host runs an errand it knows
-        (SessionHost::runErrand, on the errand thread: the session window's dispatcher); else the
+        (SessionHost::runErrand, on the errand thread; the session window knows none); else the
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
         stored snapshot sent, and then the errand's own work (runOwnWork: the readout,
         daw/core/brain/Readout.h; another project's look and imports,
