@@ -45,6 +45,7 @@
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/RequestHold.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
 #include "daw/core/brain/RoutingBeside.h"
@@ -617,6 +618,11 @@ namespace dawcore
             one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
         juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
 
+        //==============================================================================
+        // The agent's: what holds the brain's requests and the ends of its turns off the
+        // message thread (daw/core/brain/RequestHold.h). Any thread.
+        RequestHold& requestHold() noexcept                     { return requestHoldState; }
+
     private:
         bool inputsOpenedState = false;
         int openStepJoins = 0;
@@ -637,6 +643,8 @@ namespace dawcore
         std::map<juce::String, juce::var> comparedChainState;
         ReferencePlay referencePlayState;
         juce::String deferredEditDirState;
+        // The agent's.
+        RequestHold requestHoldState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -684,12 +684,9 @@ public:
     void settleChatToolRows (const juce::String& words);
     /** Whether a retry could help: the reply's "retryable", or the client's for no reply. */
     bool retryHelps (const juce::var& reply) const;
-    /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a
-        control, and while the recovery question is up; false when it was answered Recover
-        (the request is then refused: the project opens again in a new window). */
-    bool waitForUserHand() override;
     /** After the recovery question was answered Recover: waits (at most the time) until the
-        requests that waited for the answer have been refused; true when none is left. */
+        requests that waited for the answer have been refused; true when none is left
+        (dawcore::requesthold::settle). */
     bool settleRequestsWaitingOnRecovery (int timeoutMs);
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
@@ -1457,6 +1454,16 @@ public:
         session's run's, which goes with the session. */
     dawcore::ErrandThread& runThread = session->errands().thread();
     juce::String& currentErrand = session->errands().current;
+    /** What holds the brain's requests, the session's (daw/core/brain/RequestHold.h): the
+        user in the middle of a gesture on a control; the "Recover unsaved work" question up
+        for this window's project (the engineer's and chat apps' requests wait for the
+        answer); the answer Recover (the project opens again in a new window, so the requests
+        that waited are refused with a reason, never run on the edit let go of); how many
+        requests wait for the recovery answer. */
+    std::atomic<bool>& userHandDown = session->requestHold().handDown;
+    std::atomic<bool>& recoveryAsking = session->requestHold().recoveryAsking;
+    std::atomic<bool>& recoveryReopening = session->requestHold().recoveryReopening;
+    std::atomic<int>& requestsWaitingOnRecovery = session->requestHold().waitingOnRecovery;
     /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter), the
         session's (daw/core/ChatWaits.h). */
     juce::CriticalSection& pendingChatLock = session->chatWaits().lock;

@@ -8,9 +8,12 @@
 
 #include "daw/core/RemoteMcp.h"
 #include "daw/core/brain/BrainEntry.h"
+#include "daw/core/brain/RequestHold.h"
 #include "daw/remote/RemoteAnswers.h"
 
 #include "engine/model/MarkerManager.h"
+
+#include <thread>
 
 namespace core_brain_entry_shown_tests
 {
@@ -36,13 +39,6 @@ namespace core_brain_entry_shown_tests
             held.push_back (std::move (answer));
         }
 
-        /** Holds the request while the user's hand is down; false once the project was opened again. */
-        bool waitForUserHand() override
-        {
-            shown.add ("held");
-            return goesOn;
-        }
-
         std::function<void()> brainRoutingStarts (const juce::var& args) override
         {
             shown.add ("routing starts " + args["command"].toString());
@@ -53,7 +49,6 @@ namespace core_brain_entry_shown_tests
 
         juce::StringArray shown, events;
         std::vector<std::function<void (int)>> held;
-        bool goesOn = true;
     };
 
     class CoreBrainEntryShown : public qtest::SessionTestWith<ShowingHost>
@@ -132,39 +127,57 @@ TEST_F (CoreBrainEntryShown, TheQuestionIsPutByTheRequestsNumberAndItsAnswerIsSh
     EXPECT_EQ (tickets[0]["state"].toString(), "declined");
 }
 
-TEST_F (CoreBrainEntryShown, ARequestIsHeldByTheHostAndRefusedWhenTheProjectWasOpenedAgainMeanwhile)
+TEST_F (CoreBrainEntryShown, ARequestWaitsForTheRecoveryAnswerAndIsRefusedWhenTheProjectOpensAgain)
 {
-    // As the brain's reader hands a request to the session's handler.
-    struct Case { bool goesOn; const char* name; };
-    const Case cases[] = { { false, "Refused" }, { true, "Verse" } };
+    // As the brain's reader hands a request to the session's handler, while the recovery
+    // question is up; the answer is Recover (refused, nothing run) or Discard (run).
+    struct Case { bool recover; const char* name; };
+    const Case cases[] = { { true, "Refused" }, { false, "Verse" } };
     auto& handler = session->brain().client().onDawRequest;
     ASSERT_NE (handler, nullptr) << "the session answers the brain's requests";
+    auto& hold = session->requestHold();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         host.shown.clear();
-        host.goesOn = c.goesOn;
+        juce::CriticalSection lock;
         juce::StringArray replies;
-        handler ("marker.add", juce::JSON::parse ("{\"position_s\": 1, \"name\": \"" + juce::String (c.name) + "\"}"), 0,
-                 [&replies] (const juce::var& r) { replies.add (juce::JSON::toString (r, true)); });
+        hold.recoveryAsking.store (true);
 
-        if (! c.goesOn)
+        std::thread reader ([&]
         {
-            // Answered at once, nothing run nor shown as running.
-            EXPECT_EQ (host.shown, juce::StringArray ({ "held" }));
+            handler ("marker.add", juce::JSON::parse ("{\"position_s\": 1, \"name\": \"" + juce::String (c.name) + "\"}"), 0,
+                     [&] (const juce::var& r) { const juce::ScopedLock sl (lock); replies.add (juce::JSON::toString (r, true)); });
+        });
+
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return hold.waitingOnRecovery.load() == 1; }, 5000)) << "it waits for the answer";
+        {
+            const juce::ScopedLock sl (lock);
+            EXPECT_TRUE (replies.isEmpty());
+        }
+
+        hold.recoveryReopening.store (c.recover);
+        hold.recoveryAsking.store (false);
+        EXPECT_TRUE (dawcore::requesthold::settle (*session, 5000));
+        reader.join();
+        EXPECT_EQ (hold.waitingOnRecovery.load(), 0);
+        hold.recoveryReopening.store (false);
+
+        if (c.recover)
+        {
+            // Answered at once on the reader's thread, nothing run nor shown as running.
             ASSERT_EQ (replies.size(), 1);
             EXPECT_EQ (juce::JSON::parse (replies[0])["error"].toString(), dawcore::brainentry::reopenedRefusal ("marker.add"));
             EXPECT_TRUE (dawcore::brainentry::reopenedRefusal ("marker.add").endsWith ("send marker.add again"));
+            EXPECT_TRUE (host.shown.isEmpty()) << host.shown.joinIntoString (" | ");
             EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 0);
             continue;
         }
 
         // Let through, it runs one message-loop turn later.
-        EXPECT_TRUE (replies.isEmpty());
-        ASSERT_TRUE (qtest::pumpUntil ([&replies] { return ! replies.isEmpty(); }, 5000));
-        EXPECT_EQ (host.shown[0], "held");
-        EXPECT_EQ (host.shown[1], "starts marker.add");
+        ASSERT_TRUE (qtest::pumpUntil ([&] { const juce::ScopedLock sl (lock); return ! replies.isEmpty(); }, 5000));
+        EXPECT_EQ (host.shown[0], "starts marker.add");
         EXPECT_TRUE ((bool) juce::JSON::parse (replies[0])["ok"]) << replies[0];
         ASSERT_EQ (edit().getMarkerManager().getMarkers().size(), 1);
         EXPECT_EQ (edit().getMarkerManager().getMarkers()[0]->getName(), "Verse");

@@ -19,6 +19,7 @@
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/brain/RequestHold.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawRoutingRead.h"
@@ -575,7 +576,7 @@ void request (Session& session, const juce::String& key, const juce::var& args, 
     // one that arrives while the recovery question is up waits for the answer. Recover opens
     // the recovered project anew: a request that waited for it is refused, never run on the
     // edit let go of nor left without an answer.
-    if (! session.host().waitForUserHand())
+    if (! requesthold::wait (session))
     {
         refuse (reply, reopenedRefusal (key));
         return;

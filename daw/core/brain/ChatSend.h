@@ -119,8 +119,9 @@ namespace dawcore
             window's `drainAsyncChats` after each of its errands. */
         void drainAsides (Session&);
 
-        /** The session hears the brain's chat events itself (`heard`), the session window's
-            as well (it shows them through SessionHost::brainEventShown). */
+        /** The session hears the brain's chat events itself (`heard`): Session::open installs
+            it, and the session window on its own session (it shows them through
+            SessionHost::brainEventShown). */
         void listen (Session&);
 
         /** The status line of a brain's event that is said as one: a stage of Auto Mix or of

@@ -10,6 +10,7 @@
 #include "daw/core/brain/BrainResync.h"
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/brain/RequestHold.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/model/Edit.h"
 
@@ -181,7 +182,7 @@ void run (Session& session, const juce::String& errand)
 
     // The turn closes in the undo gate once the user's hand has left the controls: later
     // edits no longer join its step.
-    host.waitForUserHand();
+    requesthold::wait (session);
     session.brain().onMessageThread ([&session] (BrainLink&)
     {
         auto* edit = session.edit();
