@@ -1,7 +1,7 @@
 // The brain's event lines in the chat: answers of asynchronous chats, streamed text, tool
 // lines, questions, plans, stage reports, run progress, the ends of turns and the spend a
-// turn reports. The handler runs on the thread that reads the brain; everything it changes
-// in the interface is posted to the message thread.
+// turn reports. The session hears them on the thread that reads the brain
+// (dawcore::chatsend::heard) and hands what the chat shows here on the message thread.
 
 #include "daw/window/DawComponent.h"
 #include "daw/core/brain/ChatSend.h"
@@ -28,37 +28,23 @@ namespace chat_events_detail
 
         return out;
     }
-
-    /** Runs the call on the message thread while the window lives. */
-    void post (DawComponent& window, std::function<void (DawComponent&)> call)
-    {
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<DawComponent> (&window), call = std::move (call)]
-        {
-            if (auto* w = weak.get())
-                call (*w);
-        });
-    }
 }
 
 using namespace chat_events_detail;
 
 //==============================================================================
-void DawComponent::installChatEventHandler()
+void DawComponent::handleChatEvent (const juce::var& event)
 {
-    brain.onEvent = [this] (const juce::var& event) { handleChatEvent (event); };
+    // The session hears it (the asides' answers, the spend, the stage lines, the edit the
+    // brain would not open yet) and hands what the chat shows back through brainEventShown.
+    dawcore::chatsend::heard (*session, event);
 }
 
-void DawComponent::handleChatEvent (const juce::var& event)
+void DawComponent::brainEventShown (const juce::var& event)
 {
     const auto name = text (event, "event");
 
-    if (name == "chat_async_done")
-    {
-        // The session takes the answer (one dropped, or never sent by this window, is not
-        // shown) and books its spend; its line comes back through chatAsideAnswered.
-        dawcore::chatsend::heard (*session, event);
-    }
-    else if (name == "chat_progress")
+    if (name == "chat_progress")
     {
         const auto type = text (event, "type");
 
@@ -82,33 +68,20 @@ void DawComponent::handleChatEvent (const juce::var& event)
                 done.add ((int) item);
 
         f->setProperty ("done", done);
-        post (*this, [fields = juce::var (f)] (DawComponent& w) { w.showChatProgress (fields); });
+        showChatProgress (juce::var (f));
     }
     else if (name == "turn_delta")
     {
-        post (*this, [was = text (event, "was"), now = text (event, "now")] (DawComponent& w)
-        {
-            if (w.engineerPanel != nullptr)
-                w.engineerPanel->deltaLine (was, now);
-        });
-    }
-    else if (name == "automix_stage" || name == "separation_stage" || name == "brain_state" || name == "open_edit_refused")
-    {
-        // The session says them on the status line (what the brain could not save as a
-        // warning, and to the log) and keeps the edit the brain would not open yet.
-        dawcore::chatsend::heard (*session, event);
+        if (engineerPanel != nullptr)
+            engineerPanel->deltaLine (text (event, "was"), text (event, "now"));
     }
     else if (name == "chat_done" || name == "run_done" || name == "run_failed")
     {
-        post (*this, [failed = name == "run_failed"] (DawComponent& w) { w.settleChatToolRows (failed ? "interrupted" : "no result"); });
-
-        // The turn's spend and the key's state are the session's; Preferences > Agent shows the
-        // key again through apiKeyChanged.
-        dawcore::chatsend::heard (*session, event);
+        settleChatToolRows (name == "run_failed" ? "interrupted" : "no result");
     }
     else if (name == "run_progress")
     {
-        post (*this, [event] (DawComponent& w) { w.showRunProgress (event); });
+        showRunProgress (event);
     }
 }
 

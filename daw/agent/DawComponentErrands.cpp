@@ -9,6 +9,7 @@
 #include "daw/core/brain/ErrandStart.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/RegisterErrand.h"
+#include "daw/core/brain/RequestHold.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/core/brain/Turns.h"
 
@@ -81,20 +82,6 @@ bool DawComponent::startAction (const juce::String& name)
     // The session starts it with its model choice (the composer shows it); the snapshots it
     // hands the brain are built with the window's views.
     return dawcore::errandstart::start (*session, name, editFile, [this] (bool fresh) { return buildEditSnapshot (fresh); });
-}
-
-bool DawComponent::runErrand (const juce::String& name)
-{
-    // The session runs its own errands (the turns and the undo of a run, the clip analyses,
-    // the stem split, another project's look and imports, the housekeeping and routing
-    // errands), and then errandEnded.
-    if (dawcore::Errands::isOwn (name))
-        return false;
-
-    // The dispatcher once, then what every errand leaves open settles.
-    performAction();
-    errandEnded (name);
-    return true;
 }
 
 void DawComponent::errandEnded (const juce::String&)
@@ -208,41 +195,9 @@ bool DawComponent::retryHelps (const juce::var& reply) const
     return dawcore::turns::retryHelps (*session, reply);
 }
 
-bool DawComponent::waitForUserHand()
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return true;
-
-    const auto started = juce::Time::getMillisecondCounter();
-    const auto handHolds = [&]
-    {
-        return userHandDown.load() && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs;
-    };
-
-    // A drag holds a request a while; the recovery question holds it until it is answered.
-    const bool waitedOnRecovery = recoveryAsking.load();
-    if (waitedOnRecovery)
-        ++requestsWaitingOnRecovery;
-
-    while (! runThread.threadShouldExit() && (recoveryAsking.load() || handHolds()))
-        juce::Thread::sleep (10);
-
-    const bool goOn = ! recoveryReopening.load();
-
-    if (waitedOnRecovery)
-        --requestsWaitingOnRecovery;
-
-    return goOn;
-}
-
 bool DawComponent::settleRequestsWaitingOnRecovery (int timeoutMs)
 {
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMs);
-
-    while (requestsWaitingOnRecovery.load() > 0 && juce::Time::getMillisecondCounter() < until)
-        juce::Thread::sleep (1);
-
-    return requestsWaitingOnRecovery.load() == 0;
+    return dawcore::requesthold::settle (*session, timeoutMs);
 }
 
 bool DawComponent::forceStopAfterCancel()

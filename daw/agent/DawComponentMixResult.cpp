@@ -100,14 +100,14 @@ void DawComponent::mixApplied (const juce::var& summary)
 
     if (const auto& run = summary["run"]; run.isObject())
     {
-        beforeRunChains = liveChainCopies;
         juce::Array<EngineerPanel::Move> rows;
 
         if (auto* moves = run["moves"].getArray())
             for (const auto& move : *moves)
                 rows.add (moveFromVar (move));
 
-        const bool comparable = ! beforeRunChains.empty();
+        // The a/b compare plays the chains the turn found when it started (dawcore::turncompare).
+        const bool comparable = ! session->turnStartChains().empty();
         const auto reply = (bool) run["cancelled"]
                                ? juce::String::fromUTF8 ("Stopped at your \xe2\x96\xa0 \xe2\x80\x94 keeping the ") + juce::String (rows.size())
                                      + (rows.size() == 1 ? " move that had landed." : " moves that had landed.")

@@ -1,7 +1,9 @@
 // The window's side of the routing errands (daw/core/brain/RoutingErrands.h runs them): a
-// renamed bus or return carries the window's view state along, a new bus is selected, a
-// queued bus rename keeps its colour, and a late answer leaves the chains stale.
+// renamed bus or return carries the window's view state along, and the selection with it
+// (dawcore::followRename, as the session's errand does), a new bus is selected, a queued bus
+// rename keeps its colour, and a late answer leaves the chains stale.
 
+#include "daw/core/TrackSelection.h"
 #include "daw/core/brain/RoutingErrands.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
@@ -30,14 +32,6 @@ namespace routing_errands_detail
 
         set.removeString (oldText);
         set.addIfNotAlreadyThere (newText);
-    }
-
-    /** A list in order: every entry equal to the old text becomes the new one in its place. */
-    void rekeyInPlace (juce::StringArray& list, const juce::String& oldText, const juce::String& newText)
-    {
-        for (auto& entry : list)
-            if (entry == oldText)
-                entry = newText;
     }
 }
 
@@ -126,7 +120,7 @@ void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::Str
         focusedGroup = newId;
 
     rekeyMember (ioFoldedStrips, "bus:" + oldId, "bus:" + newId);
-    rekeyInPlace (selectedTrackNames, "bus:" + oldId, "bus:" + newId);
+    dawcore::followRename (session->selection(), "bus:" + oldId, "bus:" + newId);
 
     if (focusedTrackName == "bus:" + oldId)
         focusedTrackName = "bus:" + newId;
@@ -136,11 +130,8 @@ void DawComponent::rekeyReturnViewState (const juce::String& oldId, const juce::
 {
     renameRoutingTrackInPlace ("return:" + oldId, "return:" + newId);
     rekeyMember (ioFoldedStrips, "return:" + oldId, "return:" + newId);
-    rekeyInPlace (selectedTrackNames, "return:" + oldId, "return:" + newId);
+    dawcore::followRename (session->selection(), "return:" + oldId, "return:" + newId);
 
     if (focusedTrackName == "return:" + oldId)
         focusedTrackName = "return:" + newId;
-
-    if (selectionAnchor == "return:" + oldId)
-        selectionAnchor = "return:" + newId;
 }

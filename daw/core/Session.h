@@ -46,6 +46,7 @@
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/brain/RequestHold.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
 #include "daw/core/brain/RoutingBeside.h"
@@ -650,6 +651,11 @@ namespace dawcore
             (SessionHost::renderHeld). What rests during a render asks this. */
         bool rendering() const                                  { return renderLabelState != nullptr || hostRef.renderHeld(); }
 
+        //==============================================================================
+        // The agent's: what holds the brain's requests and the ends of its turns off the
+        // message thread (daw/core/brain/RequestHold.h). Any thread.
+        RequestHold& requestHold() noexcept                     { return requestHoldState; }
+
     private:
         sessionticks::TakeLook takeLookState;
         const char* renderLabelState = nullptr;
@@ -672,6 +678,8 @@ namespace dawcore
         std::map<juce::String, juce::var> comparedChainState;
         ReferencePlay referencePlayState;
         juce::String deferredEditDirState;
+        // The agent's.
+        RequestHold requestHoldState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);

@@ -817,9 +817,6 @@ namespace dawcore
         /** The session ran one of its own errands to its end: the host's housekeeping after an
             errand. The errand thread. */
         virtual void errandEnded (const juce::String& name) { juce::ignoreUnused (name); }
-        /** Waits while the user's hand is on a control or a question holds the project; false
-            when the project was opened again meanwhile. The errand thread. */
-        virtual bool waitForUserHand() { return true; }
         /** A line of the assistant's turn on the status line: `offerRetry` offers to try again,
             `working` makes it the working phase of the turn under way. Any thread. */
         virtual void turnStatus (const juce::String& text, bool offerRetry, bool working)
@@ -1185,6 +1182,22 @@ namespace dawcore
         /** A note of the audio device's for the Engineer's feed (a take the device's change
             discarded, the output device that stopped); this default says it on the status line. */
         virtual void audioFeedNote (const juce::String& text) { status (text); }
+
+        // The agent's: the brain's routing requests and its chat events as the host shows them
+        // (daw/core/brain/BrainEntry.h, daw/core/brain/ChatSend.h).
+        /** The brain's routing.apply is taken (its payload `args`, with the "command" it came
+            with, what was "asked" and its "status"): the host shows it; what it answers (may be
+            null) is called once the payload has been taken, before the brain is answered. */
+        virtual std::function<void()> brainRoutingStarts (const juce::var& args)
+        {
+            juce::ignoreUnused (args);
+            return {};
+        }
+        /** One of the brain's events the chat shows as it comes (chatsend::heard): a turn's
+            progress ("chat_progress": its text, tool lines, question, plan, notice), the
+            measured change of a turn ("turn_delta"), a run's progress ("run_progress") and a
+            turn's end ("chat_done", "run_done", "run_failed"). Message thread. */
+        virtual void brainEventShown (const juce::var& event) { juce::ignoreUnused (event); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -38,4 +38,15 @@ void loopOver (te::Edit& edit, double start, double end)
     setLoopRange (edit, start, std::max (end, start + minLoopS));
     edit.getTransport().looping = true;
 }
+
+juce::var playheadReply (te::Edit* edit)
+{
+    auto* reply = new juce::DynamicObject();
+    reply->setProperty ("ok", true);
+
+    if (edit != nullptr)
+        reply->setProperty ("position_s", edit->getTransport().getPosition().inSeconds());
+
+    return juce::var (reply);
+}
 }

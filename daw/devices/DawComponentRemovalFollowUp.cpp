@@ -30,9 +30,10 @@ void DawComponent::followDeviceRemoval (DeviceChainView* from, const juce::Strin
 {
     const auto channel = dawsession::deviceViewChannel (*this, from);
 
-    // A move re-keys its source's rides itself, once its devices are all off.
+    // The later devices' rides move down with them (a move takes its devices off through the
+    // core, which re-keys the source's rides in one pass).
     if (auto* node = nodeForTrack (channel); node != nullptr && edit != nullptr)
-        dawcore::devices::followRemoval (*edit, *node, channel, type, occurrence, *this, ! movingDevicesOff);
+        dawcore::devices::followRemoval (*edit, *node, channel, type, occurrence, *this, true);
     else
         deviceRemoved (channel, type, occurrence);
 }

@@ -251,7 +251,6 @@ void DawComponent::clearPerEditAgentCaches()
         engineerPanel->setTracks ({});
 
     heldChatReply.clear();
-    beforeRunChains.clear();
     observationCard.clear();
     brainObservations.clear();
     referenceListening = false;

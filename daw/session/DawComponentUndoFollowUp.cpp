@@ -7,7 +7,6 @@
 
 #include "daw/core/UndoFollowUp.h"
 #include "daw/core/UndoRouting.h"
-#include "daw/core/UndoStems.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/instruments/ArpPlugin.h"
@@ -53,21 +52,6 @@ bool DawComponent::takeBackRun (const juce::String& gesture)
 }
 
 //==============================================================================
-void DawComponent::healAndTellBrainAfterUndo (const std::map<juce::String, juce::String>& stemsBefore)
-{
-    const bool told = tellBrainAboutUndoneTracks (stemsBefore);
-    healAfterStructuralUndo();
-
-    if (told && ! runThread.isThreadRunning())
-        startAction ("flush_coedits");
-}
-
-bool DawComponent::tellBrainAboutUndoneTracks (const std::map<juce::String, juce::String>& stemsBefore)
-{
-    // The session tells the brain; what the window keeps of a track by name follows it (nameCarried).
-    return dawcore::undostems::tellBrain (*session, stemsBefore);
-}
-
 void DawComponent::nameCarried (const juce::String& old, const juce::String& now, bool stemBack)
 {
     // What waits for the brain and the lane's state followed in the session

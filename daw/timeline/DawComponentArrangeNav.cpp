@@ -4,10 +4,10 @@
 #include "daw/commands/interpreter/Call.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/core/TransportLoop.h"
 #include "daw/timeline/ArrangeView.h"
 
 #include "engine/model/Edit.h"
-#include "engine/playback/TransportControl.h"
 
 namespace dawcomponent_arrange_nav_detail
 {
@@ -49,12 +49,7 @@ juce::var DawComponent::arrangeViewReply() const
 
 juce::var DawComponent::playheadReply() const
 {
-    auto reply = dawcomponent_arrange_nav_detail::okObject();
-
-    if (edit != nullptr)
-        reply.getDynamicObject()->setProperty ("position_s", edit->getTransport().getPosition().inSeconds());
-
-    return reply;
+    return dawcore::transportloop::playheadReply (edit.get());
 }
 
 //==============================================================================

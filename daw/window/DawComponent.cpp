@@ -6,6 +6,8 @@
 #include "daw/noteeditors/StepGridView.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/Turns.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
@@ -166,8 +168,10 @@ DawComponent::DawComponent (juce::File folder)
         });
     };
 
-    installBrainEntry();
-    installChatEventHandler();
+    // The brain's requests and chat events are the session's to hear (daw/core/brain/Turns.h,
+    // ChatSend.h); the window shows them through its host calls.
+    dawcore::turns::answerBrainRequests (*session);
+    dawcore::chatsend::listen (*session);
 
     sessionPace.runFast();
     // The resting timers beat with this window's display frames.

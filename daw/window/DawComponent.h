@@ -487,9 +487,8 @@ public:
     /** The other edit of the project that holds the session, with its name. */
     std::pair<EditItemPtr, juce::String> foreignSession (const juce::String& id) const;
     juce::File brainDirForEdit (const juce::String& editId) const;
-    /** Stores the panel callbacks of the chat and the brain client's event handler. */
+    /** Stores the panel callbacks of the chat. */
     void installChatCallbacks();
-    void installChatEventHandler();
 
     void sendChat (const juce::String& message, bool agentMode);
     void sendAsyncChat (const juce::String& message);
@@ -517,8 +516,12 @@ public:
     /** The window's hello is done and the brain client is connected and not lost. */
     bool brainLinkUp() const;
 
-    /** The brain's event lines (any thread: the one reading the brain). */
+    /** The brain's event lines (any thread: the one reading the brain), heard by the session
+        (dawcore::chatsend::heard). */
     void handleChatEvent (const juce::var& event);
+    /** What the chat shows of a brain's event as it comes: the turn's progress, the measured
+        change, a run's progress, the open tool lines settled at a turn's end. */
+    void brainEventShown (const juce::var& event) override;
     static juce::String chatToolVerb (const juce::String& toolName);
     void showChatProgress (const juce::var& fields);
     void showChatTool (const juce::String& name, const juce::String& args, const juce::String& key, const juce::String& call);
@@ -572,9 +575,6 @@ public:
         down one, both views' folds follow and the zoom panel keeps to its device (closing,
         after the event, when it was the one removed). */
     void followDeviceRemoval (DeviceChainView* from, const juce::String& type, int occurrence);
-    /** Set while a move takes its devices off the source chain: the follow-up then leaves
-        the source's rides to the move, which re-keys them in one pass. */
-    bool movingDevicesOff = false;
     /** The rack of the edit whose chain holds the node as its first device-chain plug-in;
         null without an edit or when no rack does. */
     juce::ReferenceCountedObjectPtr<tracktion::engine::RackType> rackOwningNode (tracktion::engine::DeviceChainPlugin& node) const;
@@ -647,9 +647,8 @@ public:
     void renameInCoedits (const juce::String& oldName, const juce::String& newName);
 
     //==============================================================================
-    // Errands: the launcher, the worker and the dispatcher of the window's errands
-    // (daw/agent/DawComponentErrands.cpp, ErrandDispatcher.cpp); the housekeeping errands are
-    // the session's (daw/core/brain/Errands.h)
+    // Errands: the window's launcher and what it shows of them (daw/agent/DawComponentErrands.cpp);
+    // every errand is the session's and runs on its errand thread (daw/core/brain/Errands.h)
     /** Starts the named errand on the errand thread; false, changing nothing, while one runs.
         What the start does first is the session's (dawcore::errandstart::prepare, with the
         window's snapshot build); the engineer panel's model choice goes with the turn. */
@@ -670,8 +669,6 @@ public:
     static juce::var faceViewFlagReply (const char* name, bool on);
     /** An agent errand runs, or an asynchronous chat is still unanswered. */
     bool agentTurnBusy();
-    /** The errand dispatcher; errand thread, once per errand. */
-    void performAction();
     /** The session timer's queued errands: the first of "register", "restore_stem",
         "extract_clip_groove" and "tune_clip_notes" whose queue holds jobs, while the errand
         thread is idle (dawcore::errandstart::tickStarts). */
@@ -681,8 +678,6 @@ public:
     void tickAgentGlow();
     /** Ends the process (exit code 70) rather than free a window under its running worker. */
     [[noreturn]] static void exitUnderStuckWorker (const char* workerName);
-    /** Shows an errand's failure in the status line and ends the live turn; any thread. */
-    void postError (const juce::String& text);
 
     /** Progress reports of the errand thread; each posts to the message thread. */
     void setStatusBar (const juce::String& text);
@@ -691,12 +686,9 @@ public:
     void settleChatToolRows (const juce::String& words);
     /** Whether a retry could help: the reply's "retryable", or the client's for no reply. */
     bool retryHelps (const juce::var& reply) const;
-    /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a
-        control, and while the recovery question is up; false when it was answered Recover
-        (the request is then refused: the project opens again in a new window). */
-    bool waitForUserHand() override;
     /** After the recovery question was answered Recover: waits (at most the time) until the
-        requests that waited for the answer have been refused; true when none is left. */
+        requests that waited for the answer have been refused; true when none is left
+        (dawcore::requesthold::settle). */
     bool settleRequestsWaitingOnRecovery (int timeoutMs);
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
@@ -1009,18 +1001,10 @@ public:
     /** Which tool lines fold together: key, head, unit, item (all empty = no fold). */
     using ToolFold = EngineerPanel::ToolFold;
 
-    /** Puts the two handlers into the brain client. */
-    void installBrainEntry();
-    /** The command-request handler; the thread that reads the brain. Posts; answers nothing itself. */
+    /** One command request of the brain as its reader hears it (dawcore::brainentry::request:
+        the session's own handler of the brain's requests); the window shows it (asksTheUser,
+        askForBrain, brainCommandRefused, brainCommandStarts, brainRoutingStarts). */
     void handleBrainRequest (const juce::String& key, const juce::var& args, int turn, BrainReply reply);
-    /** The abandon handler; the thread that reads the brain. */
-    void abandonBrainRequest (int requestNumber);
-
-    void applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply);
-    void takeCoeditsRequest (const BrainReply& reply);
-    /** The session's entry answers the request (dawcore::brainentry::answer); the window
-        shows it (asksTheUser, askForBrain, brainCommandRefused, brainCommandStarts). */
-    void runBrainCommand (const BrainRequest& request);
     /** Runs the request's command in its turn and answers it (dawcore::brainentry::perform). */
     void performBrainCommand (const BrainRequest& request);
     /** The tool line, its media and the glow of a command the brain ran, once it has ended. */
@@ -1467,6 +1451,16 @@ public:
         session's run's, which goes with the session. */
     dawcore::ErrandThread& runThread = session->errands().thread();
     juce::String& currentErrand = session->errands().current;
+    /** What holds the brain's requests, the session's (daw/core/brain/RequestHold.h): the
+        user in the middle of a gesture on a control; the "Recover unsaved work" question up
+        for this window's project (the engineer's and chat apps' requests wait for the
+        answer); the answer Recover (the project opens again in a new window, so the requests
+        that waited are refused with a reason, never run on the edit let go of); how many
+        requests wait for the recovery answer. */
+    std::atomic<bool>& userHandDown = session->requestHold().handDown;
+    std::atomic<bool>& recoveryAsking = session->requestHold().recoveryAsking;
+    std::atomic<bool>& recoveryReopening = session->requestHold().recoveryReopening;
+    std::atomic<int>& requestsWaitingOnRecovery = session->requestHold().waitingOnRecovery;
     /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter), the
         session's (daw/core/ChatWaits.h). */
     juce::CriticalSection& pendingChatLock = session->chatWaits().lock;

@@ -28,8 +28,6 @@ namespace dawwindow
         /** The routing errands' inputs (the session keeps them: ErrandQueues::routing). */
         using PendingRouting = dawagent::PendingRouting;
 
-        /** The chains live when the last run with moves started (its a/b compare). */
-        std::map<juce::String, juce::var> beforeRunChains;
         /** The reply of the chat held back for the run's end in the feed. */
         juce::String heldChatReply;
         /** The run gestures kept in agentMixMarks, at most this many. */

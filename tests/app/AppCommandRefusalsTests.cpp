@@ -61,10 +61,9 @@ TEST_F (AppCommandRefusals, ShortStandardReplies)
     ASSERT_NE (w->launcherPanel, nullptr);
     w->launcherPanel->keySelChannel = "Drums";
     w->launcherPanel->keySelSlot = 3;
-    const auto steered = w->deckSteeredReply();
-    EXPECT_EQ (steered["moved"], juce::var ("deck_selection"));
-    EXPECT_EQ (steered["deck_selection"]["track"], juce::var ("Drums"));
-    EXPECT_EQ (steered["deck_selection"]["scene"], juce::var (3));
+    const auto deck = w->deckSelectionVar();
+    EXPECT_EQ (deck["track"], juce::var ("Drums"));
+    EXPECT_EQ (deck["scene"], juce::var (3));
 }
 
 TEST_F (AppCommandRefusals, AFreezeRenderScopeHoldsTheFlagAndItsLabel)

@@ -6,6 +6,7 @@
 // with the one-by-one removals left, co-edits and commands included.
 #include "tests/app/AppDeviceMovesFixture.h"
 
+#include "daw/core/DeviceRemoval.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/session/DawRackRides.h"
 
@@ -159,7 +160,13 @@ namespace app_device_moves_batch_tests
                 const te::DeviceChainPlugin::LaneCommitHold lanes (chain (from));
 
                 {
-                    const juce::ScopedValueSetter<bool> leaveRides (w->movingDevicesOff, true);
+                    // Each removal's follow-up leaves the source's rides to the move, which
+                    // re-keys them in one pass below.
+                    const juce::ScopedValueSetter<std::function<void (const juce::String&, int)>> leaveRides (
+                        view.onDeviceRemoved, [this, from] (const juce::String& removedType, int removedOccurrence)
+                        {
+                            dawcore::devices::followRemoval (*w->getEdit(), chain (from), from, removedType, removedOccurrence, *w, false);
+                        });
 
                     if (occ < 0)
                         for (int k = captured.size(); --k >= 0;)

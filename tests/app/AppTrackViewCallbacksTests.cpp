@@ -227,9 +227,9 @@ TEST_F (AppTrackViewCallbacks, ASlotSelectionMakesTheArrowsSteerTheLauncher)
     panel.keySelChannel = "Kick";
     panel.keySelSlot = 1;
 
-    const auto steered = w->deckSteeredReply();
-    EXPECT_EQ (steered["deck_selection"]["track"], juce::var ("Kick"));
-    EXPECT_EQ (steered["deck_selection"]["scene"], juce::var (1));
+    const auto deck = w->deckSelectionVar();
+    EXPECT_EQ (deck["track"], juce::var ("Kick"));
+    EXPECT_EQ (deck["scene"], juce::var (1));
     EXPECT_TRUE (w->playheadKeySteersDeck (10923));
 
     panel.keySelSlot = -1;

@@ -1,9 +1,10 @@
-// What an undo or redo leaves beside the edit in the session window, called directly as the
-// undo command calls it: after a track went, the window's own lists of tracks and its focus
+// What an undo or redo leaves beside the edit in the session window, run by the window's undo
+// and redo commands: after a track went, the window's own lists of tracks and its focus
 // follow the session's. (The stems taken out and brought back, the chain nodes, the focus and
 // the selection an undo leaves, as the command runs it on a session with no window:
 // tests/core/CoreUndoFollowUpTests.cpp; the routing report's co-edits and the notice said with
 // the brain's next readout: tests/core/CoreUndoRoutingTests.cpp.)
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "tests/app/AppRoutingFixture.h"
 #include "tests/app/AppStandInBrainFixture.h"
 #include "tests/support/MessageLoop.h"
@@ -63,6 +64,13 @@ namespace
             return requests.empty() ? juce::StringArray() : requests.front();
         }
 
+        /** The window's undo or redo command, expected to step. */
+        void undoOrRedo (const juce::String& key)
+        {
+            const auto reply = song.w->invokeCommand (dawcmd::idForKey (key), juce::var (new juce::DynamicObject()));
+            EXPECT_TRUE ((bool) reply.getProperty ("ok", false)) << key << " " << juce::JSON::toString (reply, true);
+        }
+
         int songs = 0;
     };
 }
@@ -82,11 +90,8 @@ TEST_F (AppUndoFollowUp, AnUndoThatRemovesTheFocusedTrackFallsBackToTheMaster)
     ASSERT_EQ (w.selectionManager.getSelectedObject (0), pad);
     ASSERT_NE (w.nodeForTrack ("Pad"), nullptr);
 
-    const auto before = w.stemTrackNames();
     edit.getUndoManager().beginNewTransaction();
-    edit.undo();
-
-    EXPECT_EQ (coeditsOf ([&] { w.healAndTellBrainAfterUndo (before); }), juce::StringArray ("/api/set_stem?stem=Pad&excluded=true"));
+    EXPECT_EQ (coeditsOf ([&] { undoOrRedo ("edit.undo"); }), juce::StringArray ("/api/set_stem?stem=Pad&excluded=true"));
     EXPECT_EQ (w.focusedNode, "master");
     EXPECT_EQ (w.selectedTrackNames, juce::StringArray ("master"));
     EXPECT_EQ (w.focusedTrackName, "master");
@@ -99,9 +104,7 @@ TEST_F (AppUndoFollowUp, AnUndoThatRemovesTheFocusedTrackFallsBackToTheMaster)
     EXPECT_FALSE (w.brainStemNames.contains ("Pad"));
 
     // The redo brings it back, and into the brain's mix.
-    const auto without = w.stemTrackNames();
-    edit.redo();
-    EXPECT_EQ (coeditsOf ([&] { w.healAndTellBrainAfterUndo (without); }), juce::StringArray ("/api/set_stem?stem=Pad&excluded=false"));
+    EXPECT_EQ (coeditsOf ([&] { undoOrRedo ("edit.redo"); }), juce::StringArray ("/api/set_stem?stem=Pad&excluded=false"));
     EXPECT_TRUE (w.brainStemNames.contains ("Pad"));
     EXPECT_FALSE (w.takenOutStems.contains ("Pad"));
     EXPECT_NE (w.nodeForTrack ("Pad"), nullptr);

@@ -141,6 +141,28 @@ TEST_F (CoreAgentTurnRun, ARunsCommandsChangeTheEditInOneStepAndItsUndoTakesThem
     EXPECT_EQ (markers(), 1);
 }
 
+TEST_F (CoreAgentTurnRun, AnErrandNameNoErrandHasRunsAsTheAssistantsRun)
+{
+    useScript (R"({"methods": {"run": {"steps": [], "end": {"event": "run_done"}}}})");
+    session->turnInputs().message = "make it louder";
+
+    runErrand ("hello");
+
+    // The brain was greeted and heard the edit before the run, which carried the brief.
+    juce::StringArray methods;
+
+    for (const auto& line : qtest::standInReceived (recordFile))
+        if (const auto method = line["method"].toString(); method.isNotEmpty() && method != "auth")
+            methods.add (method);
+
+    ASSERT_TRUE (methods.contains ("run")) << methods.joinIntoString (",");
+    EXPECT_EQ (methods[0], "hello") << methods.joinIntoString (",");
+    EXPECT_EQ (methods[methods.indexOf ("run") - 1], "edit_state") << methods.joinIntoString (",");
+    EXPECT_EQ (countOf ("run"), 1);
+    EXPECT_EQ (paramsOf ("run")["brief"].toString(), "make it louder");
+    EXPECT_EQ (countOf ("hello"), 1) << "the name is no request of its own";
+}
+
 TEST_F (CoreAgentTurnRun, TheChatRequestCarriesItsFieldsInOrderAndTheTurnClosesBehindIt)
 {
     useScript (R"({"methods": {"chat": {"steps": [

@@ -338,12 +338,15 @@ TEST_F (CoreBrainErrands, AHeadlessSessionBringsTheBrainUpAndRunsAnErrandOnItsTh
     EXPECT_TRUE (juce::JSON::toString (pushes[0]["params"]["tracks"]).contains ("\"Bass\""));
 }
 
-TEST_F (CoreBrainErrands, AnErrandTheSessionDoesNotKnowEndsWithoutReachingTheBrain)
+TEST_F (CoreBrainErrands, AnErrandTheSessionDoesNotKnowRunsAsTheAssistantsRunAndFreesTheThread)
 {
+    // As the session window's dispatcher always ran it.
+    useScript (R"({"methods": {"run": {"steps": [], "end": {"event": "run_done"}}}})");
     ASSERT_TRUE (session->startErrand ("no_such_errand"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! session->errands().isRunning(); }, 20000));
-    EXPECT_FALSE (session->brainLink().brainUp.load());
-    EXPECT_FALSE (recordFile.exists()) << "no brain was started";
+    EXPECT_TRUE (session->brainLink().brainUp.load()) << host.statusText();
+    EXPECT_EQ (requestsOf ("run").size(), 1);
+    EXPECT_TRUE (requestsOf ("no_such_errand", 0).isEmpty()) << "the name is no request of its own";
 
     // The thread is free again: the next errand starts.
     ASSERT_TRUE (session->startErrand ("flush_coedits"));

@@ -3,9 +3,7 @@
 // telling the host what to write, show and list again; refused while the engineer works,
 // with the line the chat shows; the last session stays, and a session nobody lists is no
 // switch.
-#include "tests/support/CoreSessionFixture.h"
-
-#include "daw/core/ChatRail.h"
+#include "tests/support/CoreChatRailFixture.h"
 
 namespace core_chat_rail_ops_tests
 {
@@ -26,31 +24,17 @@ namespace core_chat_rail_ops_tests
     };
 
     /** A session whose rail lists "s1" (active) and "s2", their transcripts in the host's brain folder. */
-    class CoreChatRailOps : public qtest::SessionTestWith<RailHost>
+    class CoreChatRailOps : public qtest::ChatRailTest<RailHost>
     {
     protected:
         void SetUp() override
         {
-            qtest::SessionTestWith<RailHost>::SetUp();
+            qtest::ChatRailTest<RailHost>::SetUp();
 
             if (HasFatalFailure())
                 return;
 
-            host.brain = home().getChildFile ("brain");
-
-            auto& rail = session->chatRail().sessions;
-            rail.clearQuick();
-
-            for (auto* id : { "s1", "s2" })
-            {
-                chatsessions::Meta meta;
-                meta.id = id;
-                rail.add (meta);
-                const auto file = chatsessions::file (host.brain, id);
-                ASSERT_TRUE (file.getParentDirectory().createDirectory());
-                ASSERT_TRUE (file.replaceWithText ("[]"));
-            }
-
+            host.brain = brain;
             session->turnInputs().chatSessionId = "s1";
             host.asked.clear();
         }
@@ -66,8 +50,6 @@ namespace core_chat_rail_ops_tests
 
             return ids.joinIntoString (",");
         }
-
-        juce::var index() const { return juce::JSON::parse (host.brain.getChildFile ("chats/index.json")); }
 
         /** The engineer at work: a chat waits for its answer. */
         void engineerWorks (bool works)

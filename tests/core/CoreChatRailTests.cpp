@@ -3,7 +3,7 @@
 // deleted one and the spend a turn books, when the active transcript is due to be written,
 // the pictures recent messages carried, and a scratch folder's first session kept in memory.
 #include "tests/support/AudioGen.h"
-#include "tests/support/CoreSessionFixture.h"
+#include "tests/support/CoreChatRailFixture.h"
 
 #include "daw/agent/ChatSessions.h"
 #include "daw/core/ChatRail.h"
@@ -11,51 +11,18 @@
 namespace core_chat_rail_tests
 {
     /** A session whose rail lists the sessions "s1" and "s2" with transcripts in a brain folder. */
-    class CoreChatRail : public qtest::SessionTest
+    class CoreChatRail : public qtest::ChatRailTest<>
     {
     protected:
-        juce::File brain;
-
         void SetUp() override
         {
-            qtest::SessionTest::SetUp();
+            qtest::ChatRailTest<>::SetUp();
 
             if (HasFatalFailure())
                 return;
 
-            brain = home().getChildFile ("brain");
-            // In place of the first session the opening made in the project folder.
-            auto& rail = session->chatRail().sessions;
-            rail.clearQuick();
-
-            for (auto* id : { "s1", "s2" })
-            {
-                chatsessions::Meta meta;
-                meta.id = id;
-                rail.add (meta);
-            }
-
             writeTranscript ("s1", R"([{"k": "user", "t": "tighten the low end"}])");
             writeTranscript ("s2", R"([{"k": "user", "t": "brighter vocals"}])");
-        }
-
-        void writeTranscript (const juce::String& id, const juce::String& json)
-        {
-            const auto file = chatsessions::file (brain, id);
-            ASSERT_TRUE (file.getParentDirectory().createDirectory());
-            ASSERT_TRUE (file.replaceWithText (json));
-        }
-
-        juce::var index() const { return juce::JSON::parse (brain.getChildFile ("chats/index.json")); }
-
-        juce::StringArray listedIds() const
-        {
-            juce::StringArray ids;
-
-            for (const auto& meta : session->chatRail().sessions)
-                ids.add (meta.id);
-
-            return ids;
         }
 
         juce::StringArray hitIds (const juce::String& query)

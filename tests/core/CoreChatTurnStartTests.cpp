@@ -379,9 +379,12 @@ TEST_F (CoreChatTurnStart, TheBrainsStagesAndItsStateAreSaidOnTheStatusLine)
     EXPECT_TRUE (host.lines.contains (send::deferredEditText())) << host.statusText();
     EXPECT_TRUE (send::deferredEditText().startsWith ("the engineer is finishing a run on the previous edit"));
 
-    // An event the chat does not say is not heard.
+    // An event the chat shows as it comes is no status line (the host is handed it:
+    // CoreBrainEntryShownTests.cpp); one the chat neither says nor shows is not heard.
     EXPECT_TRUE (send::eventLine (juce::JSON::parse (R"({"event": "turn_delta"})")).isEmpty());
-    EXPECT_FALSE (send::heard (*session, juce::JSON::parse (R"({"event": "turn_delta"})")));
+    EXPECT_TRUE (send::heard (*session, juce::JSON::parse (R"({"event": "turn_delta"})")));
+    EXPECT_TRUE (send::eventLine (juce::JSON::parse (R"({"event": "pong"})")).isEmpty());
+    EXPECT_FALSE (send::heard (*session, juce::JSON::parse (R"({"event": "pong"})")));
 }
 
 //==============================================================================

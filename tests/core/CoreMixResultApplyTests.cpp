@@ -2,12 +2,17 @@
 // hand it: the summary and refusal lines, the co-edits the brain did not take going back in
 // the queue, the run's marks, the chains set on the chain nodes with the user's unity width
 // kept, the routing plans made real (buses with their family's colours, a colour the user
-// asked for, sends without room, routing uids, what is heard through a bus), and a stemless
-// brain told of every track that plays a file.
+// asked for, sends without room, routing uids, what is heard through a bus), a stemless
+// brain told of every track that plays a file, the engine facts and the brain's tempo map
+// the routing a result made leaves told to the brain, and the pitch of a stem's tuning and of
+// the song's transposition, heard.
 #include "daw/app/StoredIds.h"
 #include "daw/core/ChannelReads.h"
+#include "daw/core/brain/BrainEntry.h"
+#include "daw/core/brain/EngineFacts.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/session/DawEngineFacts.h"
 #include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackRouting.h"
 #include "tests/core/CoreMixResultFixture.h"
@@ -16,6 +21,7 @@
 
 #include "engine/model/Edit.h"
 #include "engine/model/PluginCache.h"
+#include "engine/model/clips/AudioClipBase.h"
 #include "engine/plugins/AuxReturnPlugin.h"
 #include "engine/plugins/VolumeAndPanPlugin.h"
 
@@ -369,4 +375,172 @@ TEST_F (CoreMixResultApply, AProjectThatOfferedItsRecoveredStateLetsTheBrainsFir
         EXPECT_NEAR (strips.at ("a").pan, brainPan, 1.0e-3);
         EXPECT_EQ (host.coedits.joinIntoString ("\n").contains ("/api/set_stem?stem=a&pan"), sentBack) << host.coedits.joinIntoString ("\n");
     }
+}
+
+//==============================================================================
+// The facts a result leaves told to the brain, and the pitch it gives the clips
+//==============================================================================
+namespace core_mix_result_apply_facts
+{
+    namespace te = tracktion::engine;
+
+    /** The frequency of a steady tone from its rising zero crossings (first channel). */
+    double risingCrossingFrequency (const juce::AudioBuffer<float>& b, double rate)
+    {
+        const auto* d = b.getReadPointer (0);
+        int first = -1, last = -1, crossings = 0;
+
+        for (int i = b.getNumSamples() / 4; i < b.getNumSamples() - 1; ++i)
+        {
+            if (d[i] <= 0.0f && d[i + 1] > 0.0f)
+            {
+                if (first < 0)
+                    first = i;
+                else
+                    ++crossings;
+
+                last = i;
+            }
+        }
+
+        return crossings > 0 ? crossings * rate / (double) (last - first) : 0.0;
+    }
+
+    class CoreMixResultApplyFacts : public core_mix_result_apply::CoreMixResultApply
+    {
+    protected:
+        te::DeviceChainPlugin& node (const juce::String& stem)
+        {
+            auto& nodes = dawcore::mixapply::chainNodes (*session);
+            EXPECT_EQ (nodes.count (stem), 1u) << stem;
+            return *nodes.at (stem);
+        }
+
+        /** The co-edits waiting that start with the prefix. */
+        juce::StringArray queuedStartingWith (const juce::String& prefix)
+        {
+            juce::StringArray found;
+
+            for (const auto& url : queued())
+                if (url.startsWith (prefix))
+                    found.add (url);
+
+            return found;
+        }
+
+        juce::StringArray factsOf (const juce::String& stem)
+        {
+            return queuedStartingWith ("/api/set_stem?stem=" + juce::URL::addEscapeChars (stem, true) + "&delay_ms=");
+        }
+
+        /** Takes the waiting co-edits, as a command's reply takes them. */
+        void clearQueue()
+        {
+            juce::var taken (new juce::DynamicObject());
+            dawcore::brainentry::takeRenamesAndCoeditsInto (*session, taken);
+        }
+
+        te::AudioClipBase& clipOf (const juce::String& stem)
+        {
+            return *dynamic_cast<te::AudioClipBase*> (track (stem).getClips()[0]);
+        }
+
+        /** The whole mix (without the master's devices) over its first seconds. */
+        juce::AudioBuffer<float> renderMix (double seconds)
+        {
+            return qtest::renderedAudio (edit(), nullptr, 0.0, seconds, home().getChildFile ("mix.wav"), rate);
+        }
+    };
+}
+
+using core_mix_result_apply_facts::CoreMixResultApplyFacts;
+
+TEST_F (CoreMixResultApplyFacts, OutputsReturnsAndFrozenBusesAsTheBrainStoresThem)
+{
+    openWith ({ "a", "b" });
+    apply (R"({"buses": {"drums": ["b"]}, "send_returns": {"returns": [{"id": "verb"}]}})");
+
+    session->brainLink().stemFactsReported = true; // the brain holds stems
+    for (const auto* stem : { "a", "b", "return:verb" })
+        dawcore::enginefacts::follow (*session, stem);
+
+    node ("return:verb").setTrackDelayMs (5.0, nullptr);
+    track ("a").state.setProperty (storedids::outputTarget, "device:Out 3+4", nullptr);
+    track ("bus:drums").setFrozen (true, te::FreezeType::groupFreeze);
+    dawcore::enginefacts::report (*session);
+
+    EXPECT_EQ (factsOf ("return:verb").joinIntoString ("|"), "/api/set_stem?stem=return%3Averb&delay_ms=5.00");
+    ASSERT_EQ (factsOf ("a").size(), 1);
+    EXPECT_TRUE (factsOf ("a")[0].contains ("&output=ext&"));
+    EXPECT_TRUE (factsOf ("a")[0].contains ("&frozen=%3Alive&"));
+    ASSERT_EQ (factsOf ("b").size(), 1);
+    EXPECT_TRUE (factsOf ("b")[0].contains ("&frozen=bus%3Adrums&"));
+    clearQueue();
+
+    track ("a").state.removeProperty (storedids::outputTarget, nullptr);
+    track ("bus:drums").setFrozen (false, te::FreezeType::groupFreeze);
+    EXPECT_EQ (dawcore::enginefacts::report (*session), 2);
+    EXPECT_TRUE (factsOf ("a")[0].contains ("&output=master&"));
+    EXPECT_TRUE (factsOf ("b")[0].contains ("&frozen=%3Alive&"));
+}
+
+TEST_F (CoreMixResultApplyFacts, TheBrainsTempoMapIsComparedWithTheEdits)
+{
+    openWith ({ "a" });
+    const std::pair<const char*, bool> cases[] = {
+        { R"({"key_beats": [0]})", false },
+        { R"({"tempos": [[0, 120, 0]], "time_sigs": [[0, 4, 4]]})", false },
+        { R"({"tempos": [[0, 100, 0]]})", true },
+    };
+    auto& state = session->mixResults();
+
+    for (const auto& [map, reported] : cases)
+    {
+        state.brainTempoFactKnown = false;
+        clearQueue();
+        apply (parsed (juce::String ("{\"tempo_map\": ") + map + ", \"strip\": {}}"));
+        EXPECT_TRUE (state.brainTempoFactKnown);
+        EXPECT_EQ (queuedStartingWith ("/api/set_tempo_map?").size(), reported ? 1 : 0) << map;
+    }
+
+    ASSERT_EQ (queuedStartingWith ("/api/set_tempo_map?").size(), 1);
+    EXPECT_EQ (queuedStartingWith ("/api/set_tempo_map?")[0], "/api/set_tempo_map?" + dawsession::tempoMapFact (edit()));
+    EXPECT_TRUE (dawsession::tempoMapFact (edit()).startsWith ("tempos=0.000000000000%3A120.000000000000%3A0.000000000000&"));
+}
+
+TEST_F (CoreMixResultApplyFacts, AStemsTuningPitchesItsClipsOnceAndIsHeard)
+{
+    openWith ({ "a", "b" }, 2.0);
+    const std::pair<double, float> steps[] = { { 50, 0.5f }, { 50, 0.5f }, { 0, 0.0f } };
+
+    for (const auto& [cents, semitones] : steps)
+    {
+        apply (parsed ("{\"chains\": {\"a\": {\"entries\": [], \"tune_cents\": " + juce::String (cents) + "}}}"));
+        EXPECT_NEAR (clipOf ("a").getPitchChange(), semitones, 1.0e-6f) << cents;
+        EXPECT_EQ (clipOf ("b").getPitchChange(), 0.0f);
+    }
+
+    apply (R"({"chains": {"a": {"entries": [], "tune_cents": 100}}})");
+    track ("b").setMute (true);
+    EXPECT_NEAR (core_mix_result_apply_facts::risingCrossingFrequency (renderMix (1.5), rate), 440.0 * std::pow (2.0, 1.0 / 12.0), 2.0);
+
+    apply (R"({"chains": {"a": {"entries": [], "tune_cents": 0}}})");
+    EXPECT_NEAR (core_mix_result_apply_facts::risingCrossingFrequency (renderMix (1.5), rate), 440.0, 2.0);
+}
+
+TEST_F (CoreMixResultApplyFacts, TheSongsTranspositionMovesEveryPlainTrackOnce)
+{
+    openWith ({ "a", "b" });
+    apply (R"({"buses": {"drums": ["b"]}})");
+
+    for (int i = 0; i < 2; ++i)
+    {
+        apply (R"({"chains": {"master": {"entries": [], "transpose_semitones": 2}}})");
+        EXPECT_NEAR (clipOf ("a").getPitchChange(), 2.0f, 1.0e-6f);
+        EXPECT_NEAR (clipOf ("b").getPitchChange(), 2.0f, 1.0e-6f);
+        EXPECT_NE (clipOf ("a").getTimeStretchMode(), 0) << "a stretcher plays the pitch";
+    }
+
+    apply (R"({"chains": {"master": {"entries": [], "transpose_semitones": 0}}})");
+    EXPECT_EQ (clipOf ("a").getPitchChange(), 0.0f);
 }

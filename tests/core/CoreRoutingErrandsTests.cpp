@@ -111,7 +111,10 @@ TEST_F (CoreRoutingErrands, AQueuedChangeRunsAsTheErrandOfItsKindAndAGoneTrackNe
     EXPECT_EQ (routes[0]["params"]["bus"].toString(), "drums");
     EXPECT_EQ (lastMix(), ": routing updated {}");
 
-    // A renamed return's new id reaches the host.
+    // A renamed return's new id reaches the host; the selection and the focus follow it.
+    auto& selection = session->selection();
+    selection.selected = juce::StringArray ({ "return:Verb", "Kick" });
+    selection.anchor = selection.focused = "return:Verb";
     {
         auto& queues = session->errandQueues();
         const juce::ScopedLock sl (queues.routingLock);
@@ -121,6 +124,9 @@ TEST_F (CoreRoutingErrands, AQueuedChangeRunsAsTheErrandOfItsKindAndAGoneTrackNe
     ASSERT_TRUE (finished());
     EXPECT_EQ (session->errands().current, "rename_return");
     EXPECT_TRUE (host.routingEvents.contains ("renamed return:Verb > return:Room")) << host.routingEvents.joinIntoString (" | ");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return selection.focused == "return:Room"; }, 5000)) << selection.focused;
+    EXPECT_EQ (selection.selected, juce::StringArray ({ "return:Room", "Kick" }));
+    EXPECT_EQ (selection.anchor, "return:Room");
 
     // A queued route to a track that is gone says so and asks the brain nothing.
     {

@@ -84,16 +84,6 @@ juce::var DawComponent::deckSelectionVar() const
     return launcherPanel != nullptr ? session->deckSelection().toVar() : juce::var();
 }
 
-juce::var DawComponent::deckSteeredReply() const
-{
-    return dawcomponent_refusals_detail::reply ({
-        { "ok", true },
-        { "moved", "deck_selection" },
-        { "deck_selection", deckSelectionVar() },
-        { "note", "a Rizu Vuva slot is selected, so the arrow moved the deck's selection - not the playhead or the track "
-                  "list. slot.select {} releases it; transport.seek / track.select go straight there" } });
-}
-
 juce::String DawComponent::quarantinedRefusal (const juce::String& pluginName) const
 {
     return dawcore::hostedplugins::quarantinedRefusal (pluginName);

@@ -170,17 +170,6 @@ namespace transport_session_commands_detail
 
 namespace transport_session_commands_detail
 {
-    /** {"ok": true, "position_s": where the playhead is now}; {"ok": true} without an edit. */
-    juce::var playheadReply (Call& call)
-    {
-        auto reply = Call::ok();
-
-        if (auto* edit = call.edit())
-            reply.getDynamicObject()->setProperty ("position_s", positionOf (edit->getTransport()));
-
-        return reply;
-    }
-
     /** arrange.playhead_home: the deck hands playback back and the playhead goes to the
         song's start, where the arrangement shows it, following it again. */
     juce::var playheadHome (Call& call)
@@ -191,7 +180,7 @@ namespace transport_session_commands_detail
             moveTo (edit->getTransport(), 0.0);
 
         call.host.playheadReturned();
-        return playheadReply (call);
+        return dawcore::transportloop::playheadReply (call.edit());
     }
 
     /** arrange.playhead_end: the deck hands playback back and the playhead goes to the
@@ -203,7 +192,7 @@ namespace transport_session_commands_detail
         if (auto* edit = call.edit())
             moveTo (edit->getTransport(), edit->getLength().inSeconds());
 
-        return playheadReply (call);
+        return dawcore::transportloop::playheadReply (call.edit());
     }
 
     void setProp (juce::var& reply, const juce::Identifier& key, const juce::var& value)

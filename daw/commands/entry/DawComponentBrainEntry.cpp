@@ -1,8 +1,8 @@
 // The brain's command requests as the session window shows them: the tool line, the glow
-// and the question in a dialog of its own around the session's entry (the guards, the
-// answer with what the command changed and the co-edits it takes are the core's:
-// daw/core/brain/BrainEntry.h). Every step after the first runs on the message thread, in a
-// posted call that first checks that the window lives.
+// and the question in a dialog of its own around the session's entry (the hold while the
+// user's hand is down, the guards, the answer with what the command changed and the
+// co-edits it takes are the core's: daw/core/brain/BrainEntry.h). What is shown after the
+// request runs is posted with a weak reference to the window.
 #include "daw/core/RenameCarry.h"
 #include "daw/core/brain/BrainEntry.h"
 #include "daw/core/brain/MixApply.h"
@@ -87,79 +87,9 @@ namespace brain_entry_detail
 }
 
 //==============================================================================
-void DawComponent::installBrainEntry()
-{
-    brain.onDawRequest = [this] (const juce::String& key, const juce::var& args, int turn, BrainReply reply)
-    {
-        handleBrainRequest (key, args, turn, std::move (reply));
-    };
-
-    brain.onDawAbandon = [this] (int requestNumber) { abandonBrainRequest (requestNumber); };
-}
-
 void DawComponent::handleBrainRequest (const juce::String& key, const juce::var& args, int turn, BrainReply reply)
 {
-    juce::WeakReference<DawComponent> weak (this);
-
-    // A request that arrives while the user drags a control waits for the drag, a while, and
-    // one that arrives while the recovery question is up waits for the answer. Recover opens
-    // the recovered project in a new window: a request that waited for it is refused, never
-    // run on the edit let go of nor left without an answer.
-    if (! waitForUserHand())
-    {
-        reply (BrainClient::object ({ { "ok", false },
-                                      { "error", juce::String::fromUTF8 ("the project was opened again with its unsaved work "
-                                                                         "recovered while this request waited \xe2\x80\x94 "
-                                                                         "nothing was done; send ") + key + " again" } }));
-        return;
-    }
-
-    if (key == "routing.apply")
-    {
-        juce::MessageManager::callAsync ([weak, args, turn, reply]
-        {
-            if (auto* w = weak.get())
-                w->applyRoutingRequest (args, turn, reply);
-        });
-        return;
-    }
-
-    if (key == "coedits.take")
-    {
-        juce::MessageManager::callAsync ([weak, reply]
-        {
-            if (auto* w = weak.get())
-                w->takeCoeditsRequest (reply);
-            else
-                reply (BrainClient::object ({ { "ok", false } }));
-        });
-        return;
-    }
-
-    BrainRequest request;
-    request.id = dawcmd::idForKey (key);
-    request.key = key;
-    request.args = dawcmd::expandHome (args);
-    request.turn = turn;
-    request.number = brain.currentDawRequest.load();
-    request.reply = std::move (reply);
-
-    juce::MessageManager::callAsync ([weak, request]
-    {
-        if (auto* w = weak.get())
-            w->runBrainCommand (request);
-    });
-}
-
-void DawComponent::abandonBrainRequest (int requestNumber)
-{
-    juce::WeakReference<DawComponent> weak (this);
-
-    juce::MessageManager::callAsync ([weak, requestNumber]
-    {
-        if (auto* w = weak.get())
-            w->forgetBrainRequest (requestNumber);
-    });
+    dawcore::brainentry::request (*session, key, args, turn, brain.currentDawRequest.load(), std::move (reply));
 }
 
 void DawComponent::forgetBrainRequest (int requestNumber)
@@ -188,28 +118,24 @@ void DawComponent::questionWithdrawn (const juce::String& question)
 }
 
 //==============================================================================
-void DawComponent::applyRoutingRequest (const juce::var& args, int turn, const BrainReply& reply)
+std::function<void()> DawComponent::brainRoutingStarts (const juce::var& args)
 {
-    // The tool line and the glow of the command the payload came with; the payload taken and
-    // the answer are the session's.
-    const auto command = args.isObject() ? args.getProperty ("command", juce::String()).toString() : juce::String();
-    int line = 0;
+    // The tool line and the glow of the command the payload came with.
+    const auto command = args.getProperty ("command", juce::String()).toString();
 
-    if (command.isNotEmpty())
-    {
-        const auto asked = args.getProperty ("asked", {});
-        line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route",
-                            args.getProperty ("status", "routing applied").toString());
-        glowForAgentCommand (command, asked, juce::var(), {});
-    }
+    if (command.isEmpty())
+        return {};
 
-    dawcore::brainentry::applyRouting (*session, args, turn, [weak = juce::WeakReference<DawComponent> (this), line, reply] (const juce::var& answer)
+    const auto asked = args.getProperty ("asked", {});
+    const int line = toolCallFor (command, asked.isObject() ? asked : juce::var (new juce::DynamicObject()), {}, "route",
+                                  args.getProperty ("status", "routing applied").toString());
+    glowForAgentCommand (command, asked, juce::var(), {});
+
+    return [weak = juce::WeakReference<DawComponent> (this), line]
     {
         if (auto* w = weak.get(); w != nullptr && line != 0 && w->engineerPanel != nullptr)
             w->engineerPanel->toolDone (line, true, {}, "done", {});
-
-        reply (answer);
-    });
+    };
 }
 
 void DawComponent::takeSendsNotPlacedInto (juce::var& reply)
@@ -237,20 +163,7 @@ juce::StringArray DawComponent::takeRenamesAndCoeditsInto (juce::var& reply)
     return dawcore::brainentry::takeRenamesAndCoeditsInto (*session, reply);
 }
 
-void DawComponent::takeCoeditsRequest (const BrainReply& reply)
-{
-    dawcore::brainentry::takeCoedits (*session, reply);
-}
-
 //==============================================================================
-void DawComponent::runBrainCommand (const BrainRequest& request)
-{
-    // The session answers it (the guards, the turn, the user's yes, the run, the answer); the
-    // window shows it through brainCommandRefused, askForBrain and brainCommandStarts.
-    wakeSession();
-    dawcore::brainentry::answer (*session, request.key, request.args, request.turn, request.number, request.reply);
-}
-
 bool DawComponent::asksTheUser() const
 {
     auto* top = getTopLevelComponent();
@@ -307,6 +220,8 @@ void DawComponent::askForBrain (int requestNumber, const juce::String& question,
 
 void DawComponent::brainCommandRefused (const juce::String& key, const juce::var& args, const juce::String& refusal)
 {
+    // The session's ticks follow what the brain asks for at their full rate.
+    wakeSession();
     const int line = toolCallFor (key, args, {});
 
     if (engineerPanel != nullptr)
@@ -315,6 +230,7 @@ void DawComponent::brainCommandRefused (const juce::String& key, const juce::var
 
 std::function<void (const juce::var&)> DawComponent::brainCommandStarts (const juce::String& key, const juce::var& args)
 {
+    wakeSession();
     const auto glow = glowBefore (key, args);
     const auto before = readCommandValue (key, args);
     const int line = toolCallFor (key, args, before);

@@ -19,6 +19,7 @@
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/brain/RequestHold.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawRoutingRead.h"
@@ -312,6 +313,7 @@ void applyRouting (Session& session, const juce::var& args, int turn, Reply repl
     const auto command = args.getProperty ("command", juce::String()).toString();
     const auto status = args.getProperty ("status", "routing applied").toString();
     const bool sync = args.hasProperty ("sync");
+    auto shown = session.host().brainRoutingStarts (args);
 
     // The payload is the brain's, but the master's limiter and what follows it stay the user's.
     const auto payload = dawcmd::keepMasterLimiterTail (args, masterChain (session));
@@ -319,7 +321,7 @@ void applyRouting (Session& session, const juce::var& args, int turn, Reply repl
                     sync ? 0 : turn, command);
 
     // The result is taken on the message thread first: the answer follows it.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), reply]
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), reply, shown]
     {
         auto* s = weak.get();
 
@@ -329,6 +331,9 @@ void applyRouting (Session& session, const juce::var& args, int turn, Reply repl
         pushFreshSnapshot (*s);
         auto answer = BrainClient::object ({ { "ok", true } });
         mixresults::takeSendsNotPlacedInto (*s, answer);
+
+        if (shown != nullptr)
+            shown();
 
         if (reply != nullptr)
             reply (answer);
@@ -557,5 +562,38 @@ void abandon (Session& session, int requestNumber)
     session.host().questionWithdrawn (open->second.question);
     session.host().statusNow (juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent's request expired before you answered \xe2\x80\x94 "
                                                       "nothing was run"));
+}
+
+juce::String reopenedRefusal (const juce::String& key)
+{
+    return juce::String::fromUTF8 ("the project was opened again with its unsaved work recovered while this request waited "
+                                   "\xe2\x80\x94 nothing was done; send ") + key + " again";
+}
+
+void request (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply)
+{
+    // A request that arrives while the user drags a control waits for the drag, a while, and
+    // one that arrives while the recovery question is up waits for the answer. Recover opens
+    // the recovered project anew: a request that waited for it is refused, never run on the
+    // edit let go of nor left without an answer.
+    if (! requesthold::wait (session))
+    {
+        refuse (reply, reopenedRefusal (key));
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<Session> (&session), key, args, turn, requestNumber,
+                                      reply = std::move (reply)]
+    {
+        auto* s = weak.get();
+
+        if (s == nullptr)
+        {
+            refuse (reply, "the session closed before " + key + " ran");
+            return;
+        }
+
+        answer (*s, key, args, turn, requestNumber, reply);
+    });
 }
 }

@@ -122,7 +122,8 @@ namespace dawcore
         /** The brain's routing.apply: its payload taken (mixapply::take) with the user's
             limiter tail on the master kept, then, on the message thread, a fresh snapshot
             pushed and `reply` answered {"ok": true} with the sends not placed; a payload that
-            is no object is refused. The session window shows a tool line around it. */
+            is no object is refused. The host shows it as it starts and before it is answered
+            (SessionHost::brainRoutingStarts). */
         void applyRouting (Session&, const juce::var& args, int turn, Reply reply);
 
         /** The brain's coedits.take: `reply` answered at once {"ok": true} with the renames and
@@ -142,5 +143,16 @@ namespace dawcore
             question acknowledges first. The session window answers its requests through it
             too, showing them by those virtuals. Message thread. */
         void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
+
+        /** What a request of the brain that arrives while the project is opened again says: it
+            was not run, and is to be sent again. */
+        juce::String reopenedRefusal (const juce::String& key);
+
+        /** One request of the brain as its reader hears it, on the reader's thread (or the
+            message thread): held while the project is held (requesthold::wait: the user's hand
+            on a control, a while, and the recovery question until it is answered), refused (`reopenedRefusal`) when the project was opened again with its
+            recovered work meanwhile, else answered (`answer`) one message-loop turn later on the
+            message thread; refused as the session closing when it has gone by then. */
+        void request (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
     }
 }

@@ -209,8 +209,16 @@ bool heard (Session& session, const juce::var& event)
         return true;
     }
 
+    if (name == "chat_progress" || name == "turn_delta" || name == "run_progress")
+    {
+        session.brain().later ([event] (BrainLink& link) { link.owner().host().brainEventShown (event); });
+        return true;
+    }
+
     if (name == "chat_done" || name == "run_done" || name == "run_failed")
     {
+        // What shows the chat settles the turn's open tool lines first.
+        session.brain().later ([event] (BrainLink& link) { link.owner().host().brainEventShown (event); });
         session.brain().later ([cost = event["cost_usd"], key = event["api_key"]] (BrainLink& link)
         {
             auto& owner = link.owner();

@@ -81,7 +81,10 @@ namespace dawcore
             (`eventLine`) goes to the host's status line (`warningStatus` for a state the brain
             could not save; the brain's state also to the log); an edit the brain would not open
             while a run went on ("open_edit_refused") is kept (Session::deferredEditDir) and
-            said on the host's status bar (`deferredEditText`).
+            said on the host's status bar (`deferredEditText`). What the chat shows as it comes
+            (a turn's progress "chat_progress", the measured change "turn_delta", a run's
+            progress "run_progress", and a turn's end before its spend is booked) is handed to
+            the host's `brainEventShown` on the message thread.
             False for other events and for an answer dropped or never sent by this session. */
         bool heard (Session&, const juce::var& event);
 
@@ -116,8 +119,9 @@ namespace dawcore
             window's `drainAsyncChats` after each of its errands. */
         void drainAsides (Session&);
 
-        /** The session hears the brain's chat events itself (`heard`): a session no window
-            holds, whose window would otherwise hear them. */
+        /** The session hears the brain's chat events itself (`heard`): Session::open installs
+            it, and the session window on its own session (it shows them through
+            SessionHost::brainEventShown). */
         void listen (Session&);
 
         /** The status line of a brain's event that is said as one: a stage of Auto Mix or of

@@ -135,8 +135,17 @@ bool Errands::isOwn (const juce::String& name)
 
 bool Errands::runOwn (const juce::String& name)
 {
+    // A name no errand has runs as the assistant's run, once the brain is up and has heard
+    // what it missed.
     if (! isOwn (name))
-        return false;
+    {
+        if (! session.brain().ensure())
+            return false;
+
+        catchUp();
+        turns::run (session, "run");
+        return true;
+    }
 
     // The host's drain after the errand receives the answers.
     if (name == "drain_chat")

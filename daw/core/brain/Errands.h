@@ -24,7 +24,7 @@ namespace dawcore
 
     /** A session's errands: the work that talks to the brain off the message thread, one at a
         time, on the session's errand thread. The host runs an errand it knows
-        (SessionHost::runErrand, on the errand thread: the session window's dispatcher); else the
+        (SessionHost::runErrand, on the errand thread; the session window knows none); else the
         session runs it itself: the brain brought up and greeted, the waiting co-edits and the
         stored snapshot sent, and then the errand's own work (runOwnWork: the readout,
         daw/core/brain/Readout.h; another project's look and imports,
@@ -33,7 +33,7 @@ namespace dawcore
         run, daw/core/brain/Turns.h; a reference's profile and a transposition,
         daw/core/brain/ReferenceErrands.h; the stems' registration,
         daw/core/brain/RegisterErrand.h; "flush_coedits" has none), the host told of its end
-        (SessionHost::errandEnded). An errand the session cannot run on its own ends there. A
+        (SessionHost::errandEnded). A name no errand has runs as the assistant's turn "run". A
         session no window holds starts the stem's errand waiting once an errand ends
         (daw/core/brain/RegisterErrand.h, `startWaiting`), else the next clip analysis waiting,
         else the routing queued behind a turn ("routing_job"). */
@@ -59,8 +59,8 @@ namespace dawcore
 
         /** The session's own errand: brings the brain up, greets it when a hello is owed and
             hands it what the host holds for it, the waiting co-edits and the stored snapshot,
-            then does the errand's work; false when the brain could
-            not be brought up or the session knows no such errand. The errand thread. */
+            then does the errand's work (a name no errand has: the turn "run"); false when the
+            brain could not be brought up. The errand thread. */
         bool runOwn (const juce::String& name);
         /** The own errand's work once the brain is up and has heard what it missed ("readout":
             the brain's readout and observations; "flush_coedits" has none). The errand thread. */

@@ -265,7 +265,7 @@ void runRemoteTool (Session& session)
     const int runId = ack.getProperty ("run_id", -1);
     const auto end = brain.waitForEvent ({ "mcp_done", "run_failed" }, remoteToolIdleMs, runId);
 
-    host.waitForUserHand();
+    requesthold::wait (session);
     queues.remoteToolRunning = false;
     host.remoteTurnEnded();
 

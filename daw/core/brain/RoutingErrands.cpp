@@ -7,6 +7,7 @@
 #include "daw/commands/interpreter/RoutingCommandsLimits.h"
 #include "daw/core/RoutingJobs.h"
 #include "daw/core/Session.h"
+#include "daw/core/TrackSelection.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/brain/ReferenceErrands.h"
 #include "daw/core/brain/RoutingBeside.h"
@@ -357,10 +358,14 @@ void run (Session& session, const juce::String& name)
     const bool renamed = (bool) reply.getProperty ("renamed", false);
 
     // The renamed bus or return keeps its track (and what it holds) before the answer lands,
-    // which would otherwise make a new one beside it.
+    // which would otherwise make a new one beside it; the selection and the focus follow it.
     const auto renameOnTrack = [&session, &host] (const juce::String& oldId, const juce::String& newId)
     {
-        session.brain().later ([oldId, newId] (BrainLink& l) { renameTrackInPlace (l.owner(), oldId, newId); });
+        session.brain().later ([oldId, newId] (BrainLink& l)
+        {
+            renameTrackInPlace (l.owner(), oldId, newId);
+            followRename (l.owner().selection(), oldId, newId);
+        });
         host.routingRenamed (oldId, newId);
     };
 

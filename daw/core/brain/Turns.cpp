@@ -10,6 +10,7 @@
 #include "daw/core/brain/BrainResync.h"
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/MixApply.h"
+#include "daw/core/brain/RequestHold.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/model/Edit.h"
 
@@ -181,7 +182,7 @@ void run (Session& session, const juce::String& errand)
 
     // The turn closes in the undo gate once the user's hand has left the controls: later
     // edits no longer join its step.
-    host.waitForUserHand();
+    requesthold::wait (session);
     session.brain().onMessageThread ([&session] (BrainLink&)
     {
         auto* edit = session.edit();
@@ -290,28 +291,15 @@ void answerBrainRequests (Session& session)
 {
     auto& client = session.brain().client();
 
-    client.onDawRequest = [weak = juce::WeakReference<Session> (&session), &client]
-        (const juce::String& key, const juce::var& args, int turn, std::function<void (const juce::var&)> reply)
+    client.onDawRequest = [&session, &client] (const juce::String& key, const juce::var& args, int turn,
+                                               std::function<void (const juce::var&)> reply)
     {
-        // The request's number is the one being read now, on the reader's thread.
-        const int number = client.currentDawRequest.load();
-
-        juce::MessageManager::callAsync ([weak, key, args, turn, number, reply = std::move (reply)]
-        {
-            auto* s = weak.get();
-
-            if (s == nullptr)
-            {
-                reply (dawcmd::failReply ("the session closed before " + key + " ran"));
-                return;
-            }
-
-            brainentry::answer (*s, key, args, turn, number, reply);
-        });
+        // The request's number is the one being read now, on the reader's thread; the client
+        // lives in the session and stops before it goes.
+        brainentry::request (session, key, args, turn, client.currentDawRequest.load(), std::move (reply));
     };
 
-    // The brain gave up on a request: what still waits for it is let go (a window's own
-    // entry sets its handler in place of this one).
+    // The brain gave up on a request: what still waits for it is let go.
     client.onDawAbandon = [weak = juce::WeakReference<Session> (&session)] (int requestNumber)
     {
         juce::MessageManager::callAsync ([weak, requestNumber]

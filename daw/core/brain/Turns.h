@@ -33,10 +33,12 @@ namespace dawcore
             Edit > Undo), and the answer handed to the host. The errand thread. */
         void undo (Session&);
 
-        /** The brain's commands (its daw_requests) run on the session that owns its edit, one
-            message-loop turn later: a command of a brain turn joins that turn's undo step in
-            the session's gate, and its reply goes back to the brain. The session window
-            answers them through its own entry instead. */
+        /** The brain's commands (its daw_requests) run on the session
+            (brainentry::request: held while the project is held, then one message-loop turn
+            later): a command of a brain turn joins that turn's undo step in the session's
+            gate, and its reply goes back to the brain; a request it gave up on is let go
+            (brainentry::abandon). Session::open installs it; the session window installs it
+            on its own session. */
         void answerBrainRequests (Session&);
 
         /** The one line an undo's answer reads as. */
