@@ -31,9 +31,12 @@ namespace dawcore
         static std::atomic<bool> wanted;
         /** The port the program serves on. */
         static constexpr int defaultPort = 47615;
+        /** QUORVEL_MCP_PORT when it holds a port from 1024 to 65535 (a test's free port, or
+            another program's on this one), else defaultPort. */
+        static int configuredPort();
 
-        /** The port this session serves on (0: a free one, which tests take). */
-        int port = defaultPort;
+        /** The port this session serves on (0: a free one). */
+        int port = configuredPort();
 
         /** Switches remote control on or off, saying so on the status line; false when
             switching on failed (the switch stays off). */

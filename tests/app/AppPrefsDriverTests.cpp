@@ -25,6 +25,7 @@
 #include "engine/playback/TransportControl.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -319,11 +320,16 @@ TEST_F (AppPrefsDriver, TheRemoteAccessTexts)
     for (auto& p : publics)
         EXPECT_EQ (DawComponent::publicMcpUrlFor (p.serving, p.state, p.address), p.url) << p.serving << " " << p.state;
 
-    // The local address only while the server's thread runs.
+    // The local address only while the server's thread runs; the window serves on a port of
+    // the test's own.
     qtest::ScopedEnv noZrok ("QUORVEL_ZROK", home().getChildFile ("no-zrok").getFullPathName());
+    const int port = qtest::freeTcpPort();
+    ASSERT_GT (port, 0);
+    w->session->remoteMcp().port = port;
+    EXPECT_EQ (w->collectPrefsData().mcpPort, port);
     EXPECT_EQ (w->remoteMcpLocalUrl(), "");
     ASSERT_TRUE (w->setRemoteMcp (true));
-    EXPECT_EQ (w->remoteMcpLocalUrl(), "http://127.0.0.1:47615/mcp");
+    EXPECT_EQ (w->remoteMcpLocalUrl(), "http://127.0.0.1:" + juce::String (port) + "/mcp");
     EXPECT_TRUE (w->collectPrefsData().mcpRunning);
     EXPECT_EQ (w->remoteMcpPublicUrl(), "") << "the tunnel is not online";
     w->setRemoteMcp (false);
@@ -331,9 +337,10 @@ TEST_F (AppPrefsDriver, TheRemoteAccessTexts)
 
     // A port held by another socket.
     juce::StreamingSocket holder;
-    ASSERT_TRUE (holder.createListener (47615, "127.0.0.1"));
+    ASSERT_TRUE (holder.createListener (port, "127.0.0.1"));
     w->prefsCallbacks().setRemoteMcp (true);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains ("Remote MCP: could not listen on port 47615 (in use)"); }, 5000))
+    const auto inUse = "Remote MCP: could not listen on port " + juce::String (port) + " (in use)";
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains (inUse); }, 5000))
         << statuses.joinIntoString ("\n");
     EXPECT_EQ (w->mcpServer, nullptr);
     holder.close();

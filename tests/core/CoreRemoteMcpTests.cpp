@@ -1,10 +1,13 @@
 // Remote control over MCP on a headless session: the switch serves the session on a loopback
 // port and stops it, a host that holds the session off keeps the switch on but serves nothing,
-// a taken port leaves the switch off with a warning, a connecting chat application is asked
+// a taken port leaves the switch off with a warning, the port is the program's own unless
+// QUORVEL_MCP_PORT names another, a connecting chat application is asked
 // through the host's yes or no and the answer reaches its own question, and revoke signs every
 // application out.
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/McpFixture.h"
+#include "tests/support/StandInRecord.h"
 
 #include "daw/core/RemoteMcp.h"
 #include "daw/remote/McpAuthStore.h"
@@ -200,4 +203,42 @@ TEST_F (CoreRemoteMcp, TheAddressesAndTheTunnelsNoteFollowTheServerAndTheTunnels
     EXPECT_EQ (dawcore::RemoteMcp::tunnelNoteFor (mcptunnel::failed, "no route"), "zrok could not put it online: no route");
     EXPECT_EQ (dawcore::RemoteMcp::tunnelNoteFor (mcptunnel::online, {}), "");
     EXPECT_EQ (dawcore::RemoteMcp::tunnelNoteFor (mcptunnel::starting, {}), "Putting it online with zrok...");
+}
+
+TEST_F (CoreRemoteMcp, ThePortIsTheProgramsOwnUnlessTheEnvironmentNamesAnother)
+{
+    struct Case { const char* value; int port; };
+    const Case cases[] = {
+        { "", 47615 },
+        { "50123", 50123 },
+        { " 50124 ", 50124 },
+        { "1024", 1024 },
+        { "65535", 65535 },
+        { "1023", 47615 },
+        { "65536", 47615 },
+        { "0", 47615 },
+        { "-5000", 47615 },
+        { "5000x", 47615 },
+        { "4294967297", 47615 },
+        { "port", 47615 },
+    };
+
+    for (const auto& c : cases)
+    {
+        qtest::ScopedEnv named ("QUORVEL_MCP_PORT", c.value);
+        EXPECT_EQ (dawcore::RemoteMcp::configuredPort(), c.port) << "\"" << c.value << "\"";
+        const dawcore::RemoteMcp made (*session);
+        EXPECT_EQ (made.port, c.port) << "a session's remote control made under \"" << c.value << "\"";
+    }
+
+    // The port served is the one named, said in the address.
+    const int free = qtest::freeTcpPort();
+    ASSERT_GT (free, 0);
+    qtest::ScopedEnv named ("QUORVEL_MCP_PORT", juce::String (free));
+    dawcore::RemoteMcp made (*session);
+    dawcore::RemoteMcp::wanted = true;
+    ASSERT_TRUE (made.start());
+    EXPECT_EQ (made.server->getPort(), free);
+    EXPECT_EQ (made.localUrl(), "http://127.0.0.1:" + juce::String (free) + "/mcp");
+    made.stop (true);
 }
