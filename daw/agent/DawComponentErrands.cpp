@@ -210,39 +210,12 @@ bool DawComponent::retryHelps (const juce::var& reply) const
 
 bool DawComponent::waitForUserHand()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        return true;
-
-    const auto started = juce::Time::getMillisecondCounter();
-    const auto handHolds = [&]
-    {
-        return userHandDown.load() && juce::Time::getMillisecondCounter() - started < (juce::uint32) userHandWaitMs;
-    };
-
-    // A drag holds a request a while; the recovery question holds it until it is answered.
-    const bool waitedOnRecovery = recoveryAsking.load();
-    if (waitedOnRecovery)
-        ++requestsWaitingOnRecovery;
-
-    while (! runThread.threadShouldExit() && (recoveryAsking.load() || handHolds()))
-        juce::Thread::sleep (10);
-
-    const bool goOn = ! recoveryReopening.load();
-
-    if (waitedOnRecovery)
-        --requestsWaitingOnRecovery;
-
-    return goOn;
+    return session->userHand().wait ([this] { return runThread.threadShouldExit(); });
 }
 
 bool DawComponent::settleRequestsWaitingOnRecovery (int timeoutMs)
 {
-    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) std::max (0, timeoutMs);
-
-    while (requestsWaitingOnRecovery.load() > 0 && juce::Time::getMillisecondCounter() < until)
-        juce::Thread::sleep (1);
-
-    return requestsWaitingOnRecovery.load() == 0;
+    return session->userHand().settleWaitingOnRecovery (timeoutMs);
 }
 
 bool DawComponent::forceStopAfterCancel()

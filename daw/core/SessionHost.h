@@ -851,9 +851,6 @@ namespace dawcore
         /** The session ran one of its own errands to its end: the host's housekeeping after an
             errand. The errand thread. */
         virtual void errandEnded (const juce::String& name) { juce::ignoreUnused (name); }
-        /** Waits while the user's hand is on a control or a question holds the project; false
-            when the project was opened again meanwhile. The errand thread. */
-        virtual bool waitForUserHand() { return true; }
         /** A line of the assistant's turn on the status line: `offerRetry` offers to try again,
             `working` makes it the working phase of the turn under way. Any thread. */
         virtual void turnStatus (const juce::String& text, bool offerRetry, bool working)

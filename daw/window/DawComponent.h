@@ -692,10 +692,19 @@ public:
     /** Off the message thread, waits (at most userHandWaitMs) while the user's hand is on a
         control, and while the recovery question is up; false when it was answered Recover
         (the request is then refused: the project opens again in a new window). */
-    bool waitForUserHand() override;
+    bool waitForUserHand();
     /** After the recovery question was answered Recover: waits (at most the time) until the
         requests that waited for the answer have been refused; true when none is left. */
     bool settleRequestsWaitingOnRecovery (int timeoutMs);
+    /** The session's hold on the requests (daw/core/brain/UserHand.h): the user is in the
+        middle of a gesture on a control; the "Recover unsaved work" question is up for this
+        window's project (the engineer's and chat apps' requests wait for the answer); the
+        answer was Recover (the project opens again in a new window, so the requests that
+        waited are refused with a reason); how many requests wait for the answer. */
+    std::atomic<bool>& userHandDown = session->userHand().down;
+    std::atomic<bool>& recoveryAsking = session->userHand().recoveryAsking;
+    std::atomic<bool>& recoveryReopening = session->userHand().recoveryReopening;
+    std::atomic<int>& requestsWaitingOnRecovery = session->userHand().waitingOnRecovery;
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
     /** After an errand: waits in slices for answers of asynchronous chats still awaited. */

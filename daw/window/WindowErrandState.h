@@ -4,6 +4,7 @@
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/HousekeepingErrands.h"
+#include "daw/core/brain/UserHand.h"
 #include "daw/core/RemoteTools.h"
 
 #include <juce_core/juce_core.h>
@@ -29,7 +30,7 @@ namespace dawwindow
         using RemoteCall = dawcore::RemoteCall;
 
         /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
-        static inline int userHandWaitMs = 6000;
+        static inline int& userHandWaitMs = dawcore::UserHand::waitMs;
         /** The drain of the asides' answers after an errand: the session's limit and slice. */
         static inline int& drainChatsMs = dawcore::chatsend::drainMs;
         static inline int& drainSliceMs = dawcore::chatsend::drainSliceMs;
@@ -51,16 +52,6 @@ namespace dawwindow
 
         juce::String statusBarText, workingPhase, closingPhase;
         juce::uint32 statusBarSetAt = 0;
-        /** The user is in the middle of a gesture on a control. */
-        std::atomic<bool> userHandDown { false };
-        /** Set while the "Recover unsaved work" question is up for this window's project:
-            the engineer's and chat apps' requests wait for the answer. */
-        std::atomic<bool> recoveryAsking { false };
-        /** Set when the answer was Recover: the project opens again in a new window, so the
-            requests that waited are refused with a reason, never run on the edit let go of. */
-        std::atomic<bool> recoveryReopening { false };
-        /** How many requests are waiting for the recovery answer. */
-        std::atomic<int> requestsWaitingOnRecovery { 0 };
 
         /** Chat tool rows still open for command requests: tool call id to feed row. */
         std::map<juce::String, int> openToolRows;

@@ -107,10 +107,7 @@ void DawComponent::handleBrainRequest (const juce::String& key, const juce::var&
     // run on the edit let go of nor left without an answer.
     if (! waitForUserHand())
     {
-        reply (BrainClient::object ({ { "ok", false },
-                                      { "error", juce::String::fromUTF8 ("the project was opened again with its unsaved work "
-                                                                         "recovered while this request waited \xe2\x80\x94 "
-                                                                         "nothing was done; send ") + key + " again" } }));
+        reply (BrainClient::object ({ { "ok", false }, { "error", dawcore::UserHand::reopenedRefusal (key) } }));
         return;
     }
 

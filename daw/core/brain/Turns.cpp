@@ -181,7 +181,7 @@ void run (Session& session, const juce::String& errand)
 
     // The turn closes in the undo gate once the user's hand has left the controls: later
     // edits no longer join its step.
-    host.waitForUserHand();
+    session.userHand().wait();
     session.brain().onMessageThread ([&session] (BrainLink&)
     {
         auto* edit = session.edit();
@@ -290,11 +290,20 @@ void answerBrainRequests (Session& session)
 {
     auto& client = session.brain().client();
 
-    client.onDawRequest = [weak = juce::WeakReference<Session> (&session), &client]
+    client.onDawRequest = [weak = juce::WeakReference<Session> (&session), hand = session.sharedUserHand(), &client]
         (const juce::String& key, const juce::var& args, int turn, std::function<void (const juce::var&)> reply)
     {
         // The request's number is the one being read now, on the reader's thread.
         const int number = client.currentDawRequest.load();
+
+        // A request that arrives while the user's hand is on a control waits for it, a while,
+        // and one that arrives while the recovery question is up waits for the answer; one
+        // that waited for an answer of Recover is refused, never run on the edit let go of.
+        if (! hand->wait())
+        {
+            reply (BrainClient::object ({ { "ok", false }, { "error", UserHand::reopenedRefusal (key) } }));
+            return;
+        }
 
         juce::MessageManager::callAsync ([weak, key, args, turn, number, reply = std::move (reply)]
         {
