@@ -103,6 +103,14 @@ TEST_F (AppPrefsDriver, WhatTheWindowGathers)
     EXPECT_EQ (d.metronomeRhythm, "auto");
     EXPECT_EQ (d.mcpPort, 47615);
     EXPECT_FALSE (d.mcpRunning);
+    // The model key's words are the session's (tests/core/CoreBrainHousekeepingTests.cpp).
+    EXPECT_EQ (d.apiKeySet, w->apiKeySet.load());
+    EXPECT_EQ (d.apiKeyStatus, dawcore::housekeeping::apiKeyWords (*w->session));
+    w->apiKeySet = true;
+    w->apiKeySource = "env";
+    w->apiKeyNote = "checking";
+    EXPECT_TRUE (w->collectPrefsData().apiKeySet);
+    EXPECT_EQ (w->collectPrefsData().apiKeyStatus, u8 ("Set by this shell's environment (a developer key) \xc2\xb7 checking"));
     EXPECT_EQ (d.mcpLocalUrl, "");
     EXPECT_EQ (d.skinIndex, 0) << "no theme getter: 0";
     EXPECT_FLOAT_EQ (d.interfaceSize, 1.0f);
@@ -120,32 +128,6 @@ TEST_F (AppPrefsDriver, WhatTheWindowGathers)
     w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
     EXPECT_EQ (w->audioRoundTripSummary(), "") << "no device";
     EXPECT_EQ (w->collectPrefsData().roundTripSummary, "");
-}
-
-TEST_F (AppPrefsDriver, TheModelKeyWords)
-{
-    const auto keyring = u8 ("Set \xe2\x80\x94 kept in a file only you can read");
-    const auto dot = u8 (" \xc2\xb7 ");
-    struct Case { bool set; const char* source; const char* note; juce::String words; };
-    const Case cases[] = {
-        { true, "env", "", "Set by this shell's environment (a developer key)" },
-        { true, "keychain", "", keyring },
-        { false, "none", "", u8 ("Not set \xe2\x80\x94 the engineer needs one to think") },
-        { true, "env", "checking", "Set by this shell's environment (a developer key)" + dot + "checking" },
-        { true, "keychain", "checking", keyring + dot + "checking" },
-        { false, "none", "that key was refused", "that key was refused" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.words);
-        w->apiKeySet = c.set;
-        w->apiKeySource = c.source;
-        w->apiKeyNote = c.note;
-        const auto d = w->collectPrefsData();
-        EXPECT_EQ (d.apiKeySet, c.set);
-        EXPECT_EQ (d.apiKeyStatus, c.words);
-    }
 }
 
 TEST_F (AppPrefsDriver, SavingClampsWritesAndTellsTheBrainOnlyWhenConnected)
