@@ -129,6 +129,15 @@ bool RemoteMcp::start()
     return true;
 }
 
+bool RemoteMcp::resume()
+{
+    if (! wanted.load() || start())
+        return true;
+
+    session.host().status ("Remote MCP: could not listen on port " + juce::String (port) + " (in use) - it is off for now");
+    return false;
+}
+
 void RemoteMcp::stop (bool alsoTunnel)
 {
     if (off != nullptr)

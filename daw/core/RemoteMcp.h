@@ -47,6 +47,10 @@ namespace dawcore
             that ends first raises its switch-off flag); false only when it should serve and
             could not listen. The tunnel is started on the port served. */
         bool start();
+        /** The session came to the front: serves again while the switch is on; a port taken
+            meanwhile by another program is said on the status line (the switch stays on, and
+            the next foreground change tries again). False only when it could not listen. */
+        bool resume();
         /** Stops serving; the calls still waiting give up at once. */
         void stop (bool alsoTunnel);
         /** Revokes every chat application's access, saying so. */

@@ -1,6 +1,7 @@
 // Remote control over MCP on a headless session: the switch serves the session on a loopback
 // port and stops it, a host that holds the session off keeps the switch on but serves nothing,
-// a taken port leaves the switch off with a warning, the port is the program's own unless
+// a taken port leaves the switch off with a warning (and, back in front, is said while the
+// switch stays on), the port is the program's own unless
 // QUORVEL_MCP_PORT names another, a connecting chat application is asked
 // through the host's yes or no and the answer reaches its own question, and revoke signs every
 // application out.
@@ -144,6 +145,37 @@ TEST_F (CoreRemoteMcp, ATakenPortLeavesTheSwitchOffAndIsSaidAsAWarning)
     EXPECT_TRUE (host.saw ("Remote MCP: could not listen on port " + juce::String (taken) + " (in use)")) << host.statusText();
     EXPECT_FALSE (dawcore::RemoteMcp::wanted.load());
     EXPECT_FALSE (remote().serving());
+}
+
+TEST_F (CoreRemoteMcp, BackInFrontItServesAgainOrSaysThePortWasTakenMeanwhile)
+{
+    // Off: nothing to serve, nothing said.
+    EXPECT_TRUE (remote().resume());
+    EXPECT_FALSE (remote().serving());
+    EXPECT_EQ (host.lines.size(), 0) << host.statusText();
+
+    // On, then held off (a window behind) while another program takes the port.
+    juce::StreamingSocket holder;
+    ASSERT_TRUE (holder.createListener (0, "127.0.0.1"));
+    const int taken = holder.getBoundPort();
+    ASSERT_GT (taken, 0);
+    dawcore::RemoteMcp::wanted = true;
+    host.heldOff = true;
+    ASSERT_TRUE (remote().start());
+    remote().port = taken;
+    host.heldOff = false;
+
+    EXPECT_FALSE (remote().resume());
+    EXPECT_TRUE (host.saw ("Remote MCP: could not listen on port " + juce::String (taken) + " (in use) - it is off for now"))
+        << host.statusText();
+    EXPECT_TRUE (dawcore::RemoteMcp::wanted.load()) << "the switch stays on";
+    EXPECT_FALSE (remote().serving());
+
+    // The port free again: the next time in front it serves.
+    holder.close();
+    EXPECT_TRUE (remote().resume());
+    EXPECT_TRUE (remote().serving());
+    EXPECT_EQ (remote().server->getPort(), taken);
 }
 
 TEST_F (CoreRemoteMcp, AConnectingAppIsAskedThroughTheHostAndTheAnswerGoesToItsOwnQuestion)
