@@ -129,16 +129,15 @@ if (($# > 0)); then
   exit "$status"
 fi
 # The JACK tests time audio between clients of a server that runs without real-time priority
-# here: they run alone, after the others, so that no other test takes the cores from it. The
-# remote-control switch tests and the program test of hostile bytes share the window's fixed MCP
-# port, 47615: they run one at a time.
+# here: they run alone, after the others, so that no other test takes the cores from it. (The
+# remote-control tests serve on free ports of their own, so they run beside the others.)
 # The end-to-end test of the built program runs alone too: it plays its sound to a JACK server
 # of its own. The toolbar's tooltip test moves the display's own pointer, and it and the
 # transport key tests and the Engineer panel's paste and dictation keys need the keyboard focus
-# of the display, so they also wait for a display nobody else uses; so do the chat apps' tests,
-# whose clicks and keys go to the display's own pointer and keyboard, where another test's window
-# may lie over the question they answer.
-alone='Jack|AppMcpSwitch|AppRemoteProgram|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys|AppEngineerPanelFrame.PasteAndDictationKeys'
+# of the display, so they also wait for a display nobody else uses; so do the chat apps' tests
+# and the remote prompt's keys and clicks, whose clicks and keys go to the display's own pointer
+# and keyboard, where another test's window may lie over the question they answer.
+alone='Jack|AppMcpSwitch.ReturnAndSpaceDoNothing|AppMcpApps|AppEndToEnd|AppToolbarTips|AppTransportKeys|AppEngineerPanelFrame.PasteAndDictationKeys'
 # A few of the headless tests wait on a thread rather than the cores (an idle worker's end, a
 # stand-in brain's answer): two more of them than there are cores keep the cores busy meanwhile.
 run_headless --parallel "${QUORVEL_JOBS:-$(($(nproc) + 2))}" -E "$alone" || status=$?

@@ -9,7 +9,6 @@
 #include "daw/core/brain/ErrandStart.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/RegisterErrand.h"
-#include "daw/core/brain/RequestHold.h"
 #include "daw/core/brain/StemRegistry.h"
 #include "daw/core/brain/Turns.h"
 
@@ -197,7 +196,7 @@ bool DawComponent::retryHelps (const juce::var& reply) const
 
 bool DawComponent::settleRequestsWaitingOnRecovery (int timeoutMs)
 {
-    return dawcore::requesthold::settle (*session, timeoutMs);
+    return session->userHand().settleWaitingOnRecovery (timeoutMs);
 }
 
 bool DawComponent::forceStopAfterCancel()

@@ -1,6 +1,6 @@
 // Remote control over MCP on a session: one switch for the whole program, off after every
-// start. While it is on, the session whose host is in front serves on 127.0.0.1:47615 and the
-// shared public tunnel forwards to that port; each chat application that asks to connect is
+// start. While it is on, the session whose host is in front serves on 127.0.0.1:47615 (or the
+// port QUORVEL_MCP_PORT names) and the shared public tunnel forwards to that port; each chat application that asks to connect is
 // put to the user through the host, and the user can revoke them all.
 #include "daw/core/RemoteMcp.h"
 
@@ -9,6 +9,7 @@
 #include "daw/remote/McpAuthStore.h"
 #include "daw/remote/McpServer.h"
 #include "daw/remote/McpTunnel.h"
+#include "engine/io/OutsideText.h"
 
 namespace dawcore
 {
@@ -29,6 +30,13 @@ namespace remote_mcp_detail
 }
 
 std::atomic<bool> RemoteMcp::wanted { false };
+
+int RemoteMcp::configuredPort()
+{
+    const auto text = tracktion::engine::environmentText ("QUORVEL_MCP_PORT").trim();
+    const int asked = text.containsOnly ("0123456789") && text.length() <= 5 ? text.getIntValue() : 0;
+    return asked >= 1024 && asked <= 65535 ? asked : defaultPort;
+}
 
 RemoteMcp& Session::remoteMcp()
 {
@@ -119,6 +127,15 @@ bool RemoteMcp::start()
     server = std::move (made);
     mcptunnel::shared().start (server->getPort());
     return true;
+}
+
+bool RemoteMcp::resume()
+{
+    if (! wanted.load() || start())
+        return true;
+
+    session.host().status ("Remote MCP: could not listen on port " + juce::String (port) + " (in use) - it is off for now");
+    return false;
 }
 
 void RemoteMcp::stop (bool alsoTunnel)

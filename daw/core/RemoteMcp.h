@@ -31,9 +31,12 @@ namespace dawcore
         static std::atomic<bool> wanted;
         /** The port the program serves on. */
         static constexpr int defaultPort = 47615;
+        /** QUORVEL_MCP_PORT when it holds a port from 1024 to 65535 (a test's free port, or
+            another program's on this one), else defaultPort. */
+        static int configuredPort();
 
-        /** The port this session serves on (0: a free one, which tests take). */
-        int port = defaultPort;
+        /** The port this session serves on (0: a free one). */
+        int port = configuredPort();
 
         /** Switches remote control on or off, saying so on the status line; false when
             switching on failed (the switch stays off). */
@@ -44,6 +47,10 @@ namespace dawcore
             that ends first raises its switch-off flag); false only when it should serve and
             could not listen. The tunnel is started on the port served. */
         bool start();
+        /** The session came to the front: serves again while the switch is on; a port taken
+            meanwhile by another program is said on the status line (the switch stays on, and
+            the next foreground change tries again). False only when it could not listen. */
+        bool resume();
         /** Stops serving; the calls still waiting give up at once. */
         void stop (bool alsoTunnel);
         /** Revokes every chat application's access, saying so. */

@@ -46,12 +46,12 @@
 #include "daw/core/LostFreezes.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/Errands.h"
-#include "daw/core/brain/RequestHold.h"
 #include "daw/core/brain/ClipAnalysisJobs.h"
 #include "daw/core/brain/MixResultState.h"
 #include "daw/core/brain/RoutingBeside.h"
 #include "daw/core/brain/TurnInputs.h"
 #include "daw/core/brain/ModelChoice.h"
+#include "daw/core/brain/UserHand.h"
 
 #include "engine/model/projects/Project.h"
 
@@ -344,6 +344,15 @@ namespace dawcore
         RemoteMcp& remoteMcp();
         /** The transport's live tempo gesture (daw/core/TempoGesture.h). */
         TempoGesture& tempoGesture() noexcept                   { return tempoGestureState; }
+
+        //==============================================================================
+        // The user's hand on the requests from outside (daw/core/brain/UserHand.h).
+        /** The hold the user's hand on a control and the recovery question put on the brain's
+            requests and its turns' ends; what shows the session sets them. */
+        UserHand& userHand() noexcept                           { return *userHandState; }
+        /** The same, for a request that waits on it off the message thread and may outlive
+            the session. */
+        std::shared_ptr<UserHand> sharedUserHand() const        { return userHandState; }
 
         //==============================================================================
         // The snapshot the brain reads (daw/core/SnapshotPush.h, daw/core/brain/BrainEntry.h).
@@ -651,11 +660,6 @@ namespace dawcore
             (SessionHost::renderHeld). What rests during a render asks this. */
         bool rendering() const                                  { return renderLabelState != nullptr || hostRef.renderHeld(); }
 
-        //==============================================================================
-        // The agent's: what holds the brain's requests and the ends of its turns off the
-        // message thread (daw/core/brain/RequestHold.h). Any thread.
-        RequestHold& requestHold() noexcept                     { return requestHoldState; }
-
     private:
         sessionticks::TakeLook takeLookState;
         const char* renderLabelState = nullptr;
@@ -679,7 +683,6 @@ namespace dawcore
         ReferencePlay referencePlayState;
         juce::String deferredEditDirState;
         // The agent's.
-        RequestHold requestHoldState;
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
 
         juce::var runHere (int commandId, const juce::var& args);
@@ -752,6 +755,8 @@ namespace dawcore
         TempoGesture tempoGestureState;
         /** After the sound tickets: the archive writer stops before the tables it answers go. */
         std::unique_ptr<BackgroundSounds> backgroundSoundState;
+        /** Shared with the brain's requests that wait on it on the reader's thread. */
+        std::shared_ptr<UserHand> userHandState { std::make_shared<UserHand>() };
         /** Before the export run: the server stops before the rest of the session goes. */
         std::unique_ptr<RemoteMcp> remoteMcpState;
         /** Last: a run still going stops before the rest of the session goes. */

@@ -25,20 +25,6 @@
 namespace prefs_window_detail
 {
     juce::String u8 (const char* text)  { return juce::String::fromUTF8 (text); }
-
-    /** The words for the model key's state and the note beside it. */
-    juce::String apiKeyWords (bool set, const juce::String& source, const juce::String& note, bool refused)
-    {
-        if (! set)
-            return note.isNotEmpty() ? note : u8 ("Not set \xe2\x80\x94 the engineer needs one to think");
-
-        if (refused)
-            return u8 ("Refused by Anthropic \xe2\x80\x94 the key in use was turned down; enter a new one");
-
-        auto words = source == "env" ? juce::String ("Set by this shell's environment (a developer key)")
-                                     : windowtexts::apiKeyStored();
-        return note.isNotEmpty() ? words + u8 (" \xc2\xb7 ") + note : words;
-    }
 }
 
 //==============================================================================
@@ -111,7 +97,7 @@ dawprefs::PanelData DawComponent::collectPrefsData()
     d.noticesLine = u8 ("Uses JUCE and SoundTouch (LGPL) \xc2\xb7 third-party notices ship with the app");
 
     d.apiKeySet = apiKeySet.load();
-    d.apiKeyStatus = apiKeyWords (d.apiKeySet, apiKeySource, apiKeyNote, apiKeyRefused.load());
+    d.apiKeyStatus = dawcore::housekeeping::apiKeyWords (*session);
     return d;
 }
 

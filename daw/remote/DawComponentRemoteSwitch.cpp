@@ -37,7 +37,6 @@ namespace remote_switch_detail
 
 int DawComponent::remoteMcpPort() const             { return session->remoteMcp().port; }
 bool DawComponent::setRemoteMcp (bool on)            { return session->remoteMcp().set (on); }
-bool DawComponent::startRemoteMcp()                  { return session->remoteMcp().start(); }
 void DawComponent::stopRemoteMcp (bool alsoTunnel)   { session->remoteMcp().stop (alsoTunnel); }
 void DawComponent::revokeRemoteMcp()                 { session->remoteMcp().revoke(); }
 

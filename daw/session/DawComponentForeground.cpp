@@ -110,8 +110,7 @@ void DawComponent::enterForeground()
         setStatus ("OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engine).second)
                    + " (in use) - it is off for now");
 
-    if (mcpWanted.load() && ! startRemoteMcp())
-        setStatus ("Remote MCP: could not listen on port " + juce::String (remoteMcpPort()) + " (in use) - it is off for now");
+    session->remoteMcp().resume();
 }
 
 void DawComponent::focusForForeground()

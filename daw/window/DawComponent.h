@@ -688,8 +688,17 @@ public:
     bool retryHelps (const juce::var& reply) const;
     /** After the recovery question was answered Recover: waits (at most the time) until the
         requests that waited for the answer have been refused; true when none is left
-        (dawcore::requesthold::settle). */
+        (the session's UserHand::settleWaitingOnRecovery). */
     bool settleRequestsWaitingOnRecovery (int timeoutMs);
+    /** The session's hold on the requests (daw/core/brain/UserHand.h): the user is in the
+        middle of a gesture on a control; the "Recover unsaved work" question is up for this
+        window's project (the engineer's and chat apps' requests wait for the answer); the
+        answer was Recover (the project opens again in a new window, so the requests that
+        waited are refused with a reason); how many requests wait for the answer. */
+    std::atomic<bool>& userHandDown = session->userHand().down;
+    std::atomic<bool>& recoveryAsking = session->userHand().recoveryAsking;
+    std::atomic<bool>& recoveryReopening = session->userHand().recoveryReopening;
+    std::atomic<int>& requestsWaitingOnRecovery = session->userHand().waitingOnRecovery;
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
     /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
@@ -1451,16 +1460,6 @@ public:
         session's run's, which goes with the session. */
     dawcore::ErrandThread& runThread = session->errands().thread();
     juce::String& currentErrand = session->errands().current;
-    /** What holds the brain's requests, the session's (daw/core/brain/RequestHold.h): the
-        user in the middle of a gesture on a control; the "Recover unsaved work" question up
-        for this window's project (the engineer's and chat apps' requests wait for the
-        answer); the answer Recover (the project opens again in a new window, so the requests
-        that waited are refused with a reason, never run on the edit let go of); how many
-        requests wait for the recovery answer. */
-    std::atomic<bool>& userHandDown = session->requestHold().handDown;
-    std::atomic<bool>& recoveryAsking = session->requestHold().recoveryAsking;
-    std::atomic<bool>& recoveryReopening = session->requestHold().recoveryReopening;
-    std::atomic<int>& requestsWaitingOnRecovery = session->requestHold().waitingOnRecovery;
     /** Asynchronous chats sent and not yet answered: chat id to send time (ms counter), the
         session's (daw/core/ChatWaits.h). */
     juce::CriticalSection& pendingChatLock = session->chatWaits().lock;

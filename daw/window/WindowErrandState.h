@@ -4,7 +4,7 @@
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/ErrandQueues.h"
 #include "daw/core/brain/HousekeepingErrands.h"
-#include "daw/core/brain/RequestHold.h"
+#include "daw/core/brain/UserHand.h"
 #include "daw/core/RemoteTools.h"
 
 #include <juce_core/juce_core.h>
@@ -30,7 +30,7 @@ namespace dawwindow
         using RemoteCall = dawcore::RemoteCall;
 
         /** The errand-thread join limit at teardown is workerJoinMs; these are the waits inside. */
-        static inline int& userHandWaitMs = dawcore::RequestHold::handWaitMs;
+        static inline int& userHandWaitMs = dawcore::UserHand::waitMs;
         /** The drain of the asides' answers after an errand: the session's limit and slice. */
         static inline int& drainChatsMs = dawcore::chatsend::drainMs;
         static inline int& drainSliceMs = dawcore::chatsend::drainSliceMs;

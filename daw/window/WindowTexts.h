@@ -14,7 +14,7 @@ namespace windowtexts
     /** Where the desktop's settings give a program the microphone. */
     inline juce::String microphoneSettings()  { return dawcore::audiowatch::microphoneSettings(); }
     /** The model key's words when the key's own file holds it. */
-    inline juce::String apiKeyStored()         { return juce::String::fromUTF8 ("Set \xe2\x80\x94 kept in a file only you can read"); }
+    inline juce::String apiKeyStored()         { return dawcore::housekeeping::apiKeyStoredText(); }
     /** The Agent page's key field tooltip and its remove button's. */
     inline juce::String apiKeyFieldTip()       { return "Anthropic API key\nPaste your key and press Return. It is checked with Anthropic and kept in a file of its own that only you can read; nothing else keeps a copy."; }
     inline juce::String removeKeyTip()         { return "Remove key\nDeletes the stored key. The engineer stops until a new one is saved."; }

@@ -19,6 +19,8 @@ namespace
         void SetUp() override
         {
             McpServerTest::SetUp();
+            // The window would serve remote control on a port of the test's own.
+            portVar = std::make_unique<qtest::ScopedEnv> ("QUORVEL_MCP_PORT", juce::String (qtest::freeTcpPort()));
             brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
             noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
             SharedBrain::instance().discard();
@@ -37,6 +39,7 @@ namespace
             brainVar.reset();
             noAutoBrain.reset();
             scriptVar.reset();
+            portVar.reset();
             McpServerTest::TearDown();
         }
 
@@ -93,7 +96,7 @@ namespace
         }
 
         std::shared_ptr<std::atomic<bool>> off = mcpwindowtest::flag();
-        std::unique_ptr<qtest::ScopedEnv> brainVar, noAutoBrain, scriptVar;
+        std::unique_ptr<qtest::ScopedEnv> portVar, brainVar, noAutoBrain, scriptVar;
         std::unique_ptr<DawComponent> window;
     };
 }

@@ -1,7 +1,7 @@
-// The remote-access switch: the front window's server on 127.0.0.1:47615, the Allow prompt
-// a chat application's authorize request opens, revoke, the port held by another program,
-// foreground changes and the window's end. These tests use the fixed port: they skip, saying
-// why, when another program holds it.
+// The remote-access switch: the front window's server on 127.0.0.1 (at the test's own free
+// port, which the windows take from QUORVEL_MCP_PORT; 47615 without it), the Allow prompt a
+// chat application's authorize request opens, revoke, the port held by another program,
+// foreground changes and the window's end.
 #include "tests/support/McpFixture.h"
 #include "AppMcpWindowFixture.h"
 #include "tests/support/TestPaths.h"
@@ -17,20 +17,9 @@ using namespace mcpwindowtest;
 
 namespace
 {
-    constexpr int kPort = 47615;
-
     class AppMcpSwitch : public McpWindowTest
     {
     protected:
-        void SetUp() override
-        {
-            McpWindowTest::SetUp();
-            juce::String why;
-
-            if (! remotePortFree (why))
-                GTEST_SKIP() << why;
-        }
-
         void TearDown() override
         {
             for (auto* alert : alerts())
@@ -68,19 +57,22 @@ namespace
             return nullptr;
         }
 
+        /** "127.0.0.1:port", the Host a local request names. */
+        std::string hostHeader() const  { return "127.0.0.1:" + std::to_string (port); }
+
         /** Raw HTTP to the window's server from another thread while the loop turns. */
-        static mcptest::Reply http (const std::string& method, const std::string& target, const std::string& body = {},
-                                    const std::string& headers = {})
+        mcptest::Reply http (const std::string& method, const std::string& target, const std::string& body = {},
+                             const std::string& headers = {}) const
         {
-            return onWorker ([=]
+            return onWorker ([=, p = port, host = hostHeader()]
             {
-                mcptest::RawClient client (kPort);
-                client.send (mcptest::request (method, target, body, headers, "127.0.0.1:" + std::to_string (kPort)));
+                mcptest::RawClient client (p);
+                client.send (mcptest::request (method, target, body, headers, host));
                 return mcptest::parse (client.readAll (10000));
             });
         }
 
-        static juce::var registerApp (const std::string& name)
+        juce::var registerApp (const std::string& name) const
         {
             const auto body = R"({"client_name":")" + name + R"(","redirect_uris":["http://localhost:8090/callback?x=1"],"token_endpoint_auth_method":"none"})";
             return http ("POST", "/oauth/register", body, "Content-Type: application/json\r\n").json();
@@ -163,7 +155,7 @@ namespace
         bool startClient (qtest::ChildRun& child, const juce::String& node, const std::string& mode)
         {
             if (! child.start (node.toStdString(), { clientFolder.getChildFile ("client.mjs").getFullPathName().toStdString(),
-                                                     "http://127.0.0.1:47615/mcp", mode },
+                                                     "http://" + hostHeader() + "/mcp", mode },
                                {}, clientFolder.getFullPathName().toStdString()))
                 return false;
 
@@ -182,7 +174,7 @@ namespace
             return at == std::string::npos ? juce::var() : juce::JSON::parse (juce::String (out.substr (at + 7, out.find ('\n', at) - at - 7)));
         }
 
-        static mcptest::Reply rpc (const juce::var& tokens, const std::string& body)
+        mcptest::Reply rpc (const juce::var& tokens, const std::string& body) const
         {
             return http ("POST", "/mcp", body,
                          "Authorization: Bearer " + tokens["access_token"].toString().toStdString() + "\r\nContent-Type: application/json\r\n"
@@ -195,13 +187,13 @@ TEST_F (AppMcpSwitch, OnServesTheWindowRevokeSignsEveryAppOutAndOffStops)
 {
     EXPECT_FALSE (DawComponent::mcpWanted.load()) << "remote control is off after every start";
     window = openProject();
-    EXPECT_EQ (window->remoteMcpPort(), kPort);
+    EXPECT_EQ (window->remoteMcpPort(), port) << "the window serves on the port QUORVEL_MCP_PORT names";
     qtest::StatusLines lines (*window);
 
     ASSERT_TRUE (window->setRemoteMcp (true));
     EXPECT_TRUE (DawComponent::mcpWanted.load());
     EXPECT_TRUE (lines.waitFor (u8 ("Remote MCP is on \xe2\x80\x94 its address is in Preferences \xe2\x96\xb8 Control Surfaces. A chat app that connects must be allowed here, in Quorvel")));
-    EXPECT_EQ (holdPort (kPort), nullptr) << "the window listens on 47615";
+    EXPECT_EQ (holdPort (port), nullptr) << "the window listens on its port";
 
     const auto tokens = signIn ("Test Chat");
     const auto listed = rpc (tokens, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"run_command","arguments":{"command":"track.set_pan","args":{"track":"Vox","pan":0.5}}}})");
@@ -214,12 +206,12 @@ TEST_F (AppMcpSwitch, OnServesTheWindowRevokeSignsEveryAppOutAndOffStops)
     EXPECT_EQ (stored["clients"].size(), 0);
     EXPECT_EQ (stored["grants"].size(), 0);
     EXPECT_EQ (rpc (tokens, R"({"jsonrpc":"2.0","id":3,"method":"ping"})").status, 401);
-    EXPECT_EQ (holdPort (kPort), nullptr) << "the server keeps listening";
+    EXPECT_EQ (holdPort (port), nullptr) << "the server keeps listening";
 
     window->remoteSwitchCallback() (false);
     EXPECT_TRUE (lines.waitFor ("Remote MCP is off"));
     EXPECT_FALSE (DawComponent::mcpWanted.load());
-    EXPECT_NE (holdPort (kPort), nullptr);
+    EXPECT_NE (holdPort (port), nullptr);
 }
 
 TEST_F (AppMcpSwitch, AHeldPortLeavesTheSwitchOffOrSaysItIsOffForNow)
@@ -227,10 +219,10 @@ TEST_F (AppMcpSwitch, AHeldPortLeavesTheSwitchOffOrSaysItIsOffForNow)
     window = openProject();
     qtest::StatusLines lines (*window);
     {
-        const auto held = holdPort (kPort);
+        const auto held = holdPort (port);
         ASSERT_NE (held, nullptr);
         window->remoteSwitchCallback() (true);
-        EXPECT_TRUE (lines.waitFor ("Remote MCP: could not listen on port 47615 (in use)"));
+        EXPECT_TRUE (lines.waitFor ("Remote MCP: could not listen on port " + juce::String (port) + " (in use)"));
         EXPECT_FALSE (DawComponent::mcpWanted.load());
     }
 
@@ -239,16 +231,16 @@ TEST_F (AppMcpSwitch, AHeldPortLeavesTheSwitchOffOrSaysItIsOffForNow)
     window->leaveForeground();
     EXPECT_EQ (window->mcpServer, nullptr);
     {
-        const auto held = holdPort (kPort);
+        const auto held = holdPort (port);
         ASSERT_NE (held, nullptr) << "a window behind frees the port";
         window->enterForeground();
-        EXPECT_TRUE (lines.waitFor ("Remote MCP: could not listen on port 47615 (in use) - it is off for now"));
+        EXPECT_TRUE (lines.waitFor ("Remote MCP: could not listen on port " + juce::String (port) + " (in use) - it is off for now"));
         EXPECT_TRUE (DawComponent::mcpWanted.load());
     }
 
     window->leaveForeground();
     window->enterForeground();
-    EXPECT_EQ (holdPort (kPort), nullptr) << "the next foreground change tries again";
+    EXPECT_EQ (holdPort (port), nullptr) << "the next foreground change tries again";
 }
 
 TEST_F (AppMcpSwitch, TheServerMovesToTheWindowInFrontAndGoesWithItsWindow)
@@ -264,12 +256,12 @@ TEST_F (AppMcpSwitch, TheServerMovesToTheWindowInFrontAndGoesWithItsWindow)
     EXPECT_TRUE (firstRun->load()) << "calls waiting on the first window end";
     EXPECT_EQ (window->mcpServer, nullptr);
     ASSERT_NE (second->mcpServer, nullptr);
-    EXPECT_EQ (second->mcpServer->getPort(), kPort);
+    EXPECT_EQ (second->mcpServer->getPort(), port);
 
     // Destroying the window frees the port at once.
     second.reset();
     mcpbridge::Server fresh ({});
-    EXPECT_TRUE (fresh.start (kPort));
+    EXPECT_TRUE (fresh.start (port));
     fresh.stop();
 }
 
@@ -492,7 +484,7 @@ TEST_F (AppMcpSwitch, TheOfficialClientReadsAndChangesTheProjectWhileTheTunnelIs
                "https://qor.share.example");
     EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server", {}, "X-Forwarded-Proto: https\r\n").json()["issuer"].toString(),
                "https://qor.share.example");
-    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").json()["issuer"].toString(), "http://127.0.0.1:47615");
+    EXPECT_EQ (http ("GET", "/.well-known/oauth-authorization-server").json()["issuer"].toString(), juce::String ("http://" + hostHeader()));
 
     qtest::ChildRun child;
     ASSERT_TRUE (startClient (child, node, "window")) << child.outputSoFar();
@@ -572,10 +564,10 @@ TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromp
     std::vector<std::future<mcptest::Reply>> held;
 
     for (int i = 0; i < 3; ++i)
-        held.push_back (std::async (std::launch::async, [=]
+        held.push_back (std::async (std::launch::async, [=, p = port, host = hostHeader()]
         {
-            mcptest::RawClient client (kPort);
-            client.send (mcptest::request ("POST", "/mcp", callBody (10 + i, "analyze_session"), headers, "127.0.0.1:47615"));
+            mcptest::RawClient client (p);
+            client.send (mcptest::request ("POST", "/mcp", callBody (10 + i, "analyze_session"), headers, host));
             return mcptest::parse (client.readAll (20000));
         }));
 
@@ -596,7 +588,7 @@ TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromp
     started = juce::Time::getMillisecondCounter();
     window->setRemoteMcp (false);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
-    EXPECT_NE (holdPort (kPort), nullptr);
+    EXPECT_NE (holdPort (port), nullptr);
 
     for (auto& call : held)
         EXPECT_TRUE (qtest::pumpUntil ([&] { return call.wait_for (std::chrono::milliseconds (0)) == std::future_status::ready; }, 10000));

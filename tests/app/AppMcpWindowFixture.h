@@ -2,7 +2,8 @@
 
 // A session window on a small project (tracks "Vox", "Kick" and "Bass", each with its chain
 // plug-in; two clips on Vox), the stand-in brain or a missing one, and helpers that run a
-// remote tool call on another thread while the test's message loop turns.
+// remote tool call on another thread while the test's message loop turns. The windows a test
+// opens serve remote control on a port of the test's own, free when it starts.
 #include "daw/agent/SharedBrain.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/remote/McpAuthStore.h"
@@ -13,6 +14,7 @@
 #include "engine/model/PluginCache.h"
 #include "engine/model/PluginList.h"
 #include "engine/model/clips/MidiClip.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInRecord.h"
@@ -85,6 +87,9 @@ namespace mcpwindowtest
         void SetUp() override
         {
             TempHomeTest::SetUp();
+            port = qtest::freeTcpPort();
+            ASSERT_GT (port, 0) << "no free port on 127.0.0.1";
+            portVar = std::make_unique<qtest::ScopedEnv> ("QUORVEL_MCP_PORT", juce::String (port));
             storeFile = std::make_unique<qtest::ScopedEnv> ("QUORVEL_REMOTE_MCP_FILE", home().getChildFile ("remote_mcp.json").getFullPathName());
             mcpauth::store().reloadForTests();
             brainVar = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_BRAIN", home().getChildFile ("no-brain-here").getFullPathName());
@@ -104,6 +109,7 @@ namespace mcpwindowtest
             brainVar.reset();
             noAutoBrain.reset();
             storeFile.reset();
+            portVar.reset();
             TempHomeTest::TearDown();
         }
 
@@ -147,7 +153,9 @@ namespace mcpwindowtest
             return juce::JSON::parse (textOf (call ("get_project", trackName.isEmpty() ? "{}" : "{\"track\":\"" + trackName + "\"}")));
         }
 
-        std::unique_ptr<qtest::ScopedEnv> storeFile, brainVar, noAutoBrain, script, record;
+        /** The port the test's windows serve remote control on (QUORVEL_MCP_PORT). */
+        int port = -1;
+        std::unique_ptr<qtest::ScopedEnv> portVar, storeFile, brainVar, noAutoBrain, script, record;
         std::unique_ptr<DawComponent> window;
     };
 
@@ -156,15 +164,5 @@ namespace mcpwindowtest
     {
         auto socket = std::make_unique<juce::StreamingSocket>();
         return socket->createListener (port, "127.0.0.1") ? std::move (socket) : nullptr;
-    }
-
-    /** The port is free for a test that needs it; it says why not otherwise. */
-    inline bool remotePortFree (juce::String& why)
-    {
-        if (holdPort (47615) != nullptr)
-            return true;
-
-        why = "another program listens on 127.0.0.1:47615";
-        return false;
     }
 }

@@ -25,6 +25,7 @@
 #include "engine/playback/TransportControl.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,14 @@ TEST_F (AppPrefsDriver, WhatTheWindowGathers)
     EXPECT_EQ (d.metronomeRhythm, "auto");
     EXPECT_EQ (d.mcpPort, 47615);
     EXPECT_FALSE (d.mcpRunning);
+    // The model key's words are the session's (tests/core/CoreBrainHousekeepingTests.cpp).
+    EXPECT_EQ (d.apiKeySet, w->apiKeySet.load());
+    EXPECT_EQ (d.apiKeyStatus, dawcore::housekeeping::apiKeyWords (*w->session));
+    w->apiKeySet = true;
+    w->apiKeySource = "env";
+    w->apiKeyNote = "checking";
+    EXPECT_TRUE (w->collectPrefsData().apiKeySet);
+    EXPECT_EQ (w->collectPrefsData().apiKeyStatus, u8 ("Set by this shell's environment (a developer key) \xc2\xb7 checking"));
     EXPECT_EQ (d.mcpLocalUrl, "");
     EXPECT_EQ (d.skinIndex, 0) << "no theme getter: 0";
     EXPECT_FLOAT_EQ (d.interfaceSize, 1.0f);
@@ -119,32 +128,6 @@ TEST_F (AppPrefsDriver, WhatTheWindowGathers)
     w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
     EXPECT_EQ (w->audioRoundTripSummary(), "") << "no device";
     EXPECT_EQ (w->collectPrefsData().roundTripSummary, "");
-}
-
-TEST_F (AppPrefsDriver, TheModelKeyWords)
-{
-    const auto keyring = u8 ("Set \xe2\x80\x94 kept in a file only you can read");
-    const auto dot = u8 (" \xc2\xb7 ");
-    struct Case { bool set; const char* source; const char* note; juce::String words; };
-    const Case cases[] = {
-        { true, "env", "", "Set by this shell's environment (a developer key)" },
-        { true, "keychain", "", keyring },
-        { false, "none", "", u8 ("Not set \xe2\x80\x94 the engineer needs one to think") },
-        { true, "env", "checking", "Set by this shell's environment (a developer key)" + dot + "checking" },
-        { true, "keychain", "checking", keyring + dot + "checking" },
-        { false, "none", "that key was refused", "that key was refused" },
-    };
-
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.words);
-        w->apiKeySet = c.set;
-        w->apiKeySource = c.source;
-        w->apiKeyNote = c.note;
-        const auto d = w->collectPrefsData();
-        EXPECT_EQ (d.apiKeySet, c.set);
-        EXPECT_EQ (d.apiKeyStatus, c.words);
-    }
 }
 
 TEST_F (AppPrefsDriver, SavingClampsWritesAndTellsTheBrainOnlyWhenConnected)
@@ -319,11 +302,16 @@ TEST_F (AppPrefsDriver, TheRemoteAccessTexts)
     for (auto& p : publics)
         EXPECT_EQ (DawComponent::publicMcpUrlFor (p.serving, p.state, p.address), p.url) << p.serving << " " << p.state;
 
-    // The local address only while the server's thread runs.
+    // The local address only while the server's thread runs; the window serves on a port of
+    // the test's own.
     qtest::ScopedEnv noZrok ("QUORVEL_ZROK", home().getChildFile ("no-zrok").getFullPathName());
+    const int port = qtest::freeTcpPort();
+    ASSERT_GT (port, 0);
+    w->session->remoteMcp().port = port;
+    EXPECT_EQ (w->collectPrefsData().mcpPort, port);
     EXPECT_EQ (w->remoteMcpLocalUrl(), "");
     ASSERT_TRUE (w->setRemoteMcp (true));
-    EXPECT_EQ (w->remoteMcpLocalUrl(), "http://127.0.0.1:47615/mcp");
+    EXPECT_EQ (w->remoteMcpLocalUrl(), "http://127.0.0.1:" + juce::String (port) + "/mcp");
     EXPECT_TRUE (w->collectPrefsData().mcpRunning);
     EXPECT_EQ (w->remoteMcpPublicUrl(), "") << "the tunnel is not online";
     w->setRemoteMcp (false);
@@ -331,9 +319,10 @@ TEST_F (AppPrefsDriver, TheRemoteAccessTexts)
 
     // A port held by another socket.
     juce::StreamingSocket holder;
-    ASSERT_TRUE (holder.createListener (47615, "127.0.0.1"));
+    ASSERT_TRUE (holder.createListener (port, "127.0.0.1"));
     w->prefsCallbacks().setRemoteMcp (true);
-    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains ("Remote MCP: could not listen on port 47615 (in use)"); }, 5000))
+    const auto inUse = "Remote MCP: could not listen on port " + juce::String (port) + " (in use)";
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return statuses.contains (inUse); }, 5000))
         << statuses.joinIntoString ("\n");
     EXPECT_EQ (w->mcpServer, nullptr);
     holder.close();

@@ -1,16 +1,15 @@
 // The built program against the inputs that once crashed it, on a virtual display of the
 // test's own: OSC switched on in its stored settings on a free port, remote MCP switched on
-// in Preferences ▸ Control Surfaces as a user does (on its fixed port, so the test skips,
-// saying why, when another program holds that port). The 5-byte request head goes to its MCP
-// port and the 4-byte datagram to its OSC port; it is still running after each, and still
+// in Preferences ▸ Control Surfaces as a user does, on a free port the program is given
+// (QUORVEL_MCP_PORT). The 5-byte request head goes to its MCP port and the 4-byte datagram to its OSC port; it is still running after each, and still
 // answers an ordinary MCP request and an ordinary OSC message.
 #include "tests/support/McpFixture.h"
-#include "AppMcpWindowFixture.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/ChildRun.h"
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/X11.h"
 
@@ -20,7 +19,6 @@
 
 namespace remote_program_tests
 {
-    constexpr int kMcpPort = 47615;
     constexpr int kWaitMs = 30000;
 
     struct Shown
@@ -76,13 +74,14 @@ namespace remote_program_tests
     {
     protected:
         juce::File treeFile;
+        /** The port the program serves remote control on. */
+        int mcpPort = -1;
 
         void SetUp() override
         {
             DisplayHomeTest::SetUp();
-            juce::String why;
-            if (! mcpwindowtest::remotePortFree (why))
-                GTEST_SKIP() << why.toStdString();
+            mcpPort = qtest::freeTcpPort();
+            ASSERT_GT (mcpPort, 0) << "no free port on 127.0.0.1";
             treeFile = home().getChildFile ("shown.txt");
         }
 
@@ -94,7 +93,7 @@ namespace remote_program_tests
         bool mcpListening()
         {
             juce::StreamingSocket probe;
-            return probe.connect ("127.0.0.1", kMcpPort, 500);
+            return probe.connect ("127.0.0.1", mcpPort, 500);
         }
     };
 }
@@ -105,13 +104,9 @@ TEST_F (AppRemoteProgram, TheCrashingHeadAndDatagramLeaveItRunningAndAnswering)
 {
     // A project whose engine stores OSC on, on a free port.
     const auto project = folderInHome ("Song");
-    int oscPort = -1;
+    const int oscPort = qtest::freeUdpPort();
+    ASSERT_GT (oscPort, 0);
     {
-        juce::DatagramSocket probe;
-        ASSERT_TRUE (probe.bindToPort (0, "127.0.0.1"));
-        oscPort = probe.getBoundPort();
-        probe.shutdown();
-
         DawComponent w (project);
         ASSERT_TRUE (qtest::pumpUntil ([&w] { return w.armed; }, 10000));
         const auto reply = w.invokeCommand (dawcmd::idForKey ("osc.set"),
@@ -123,7 +118,8 @@ TEST_F (AppRemoteProgram, TheCrashingHeadAndDatagramLeaveItRunningAndAnswering)
     }
 
     qtest::ChildRun app;
-    startWithoutBrain (app, project, { { "QUORVEL_UI_TREE_FILE", treeFile.getFullPathName().toStdString() } });
+    startWithoutBrain (app, project, { { "QUORVEL_UI_TREE_FILE", treeFile.getFullPathName().toStdString() },
+                                       { "QUORVEL_MCP_PORT", std::to_string (mcpPort) } });
     const auto main = qtest::x11::waitForWindow ("Song");
     ASSERT_NE (main, 0) << app.outputSoFar();
 
@@ -163,12 +159,12 @@ TEST_F (AppRemoteProgram, TheCrashingHeadAndDatagramLeaveItRunningAndAnswering)
         return said.startsWith ("Remote MCP is on") || said.startsWith ("Remote MCP: could not listen");
     }, kWaitMs)) << "remote MCP never said it was on; status line: " << said << app.outputSoFar();
     if (said.startsWith ("Remote MCP: could not listen"))
-        GTEST_SKIP() << "another program took 127.0.0.1:" << kMcpPort << " meanwhile: " << said;
+        GTEST_SKIP() << "another program took 127.0.0.1:" << mcpPort << " meanwhile: " << said;
     ASSERT_TRUE (mcpListening());
 
     // The 5-byte head: the connection is closed without an answer, and the program runs on.
     {
-        mcptest::RawClient client (kMcpPort);
+        mcptest::RawClient client (mcpPort);
         ASSERT_TRUE (client.connected);
         client.send (std::string ("\xa0\r\n\r\n", 5));
         EXPECT_EQ (client.readAll(), "");
@@ -184,12 +180,12 @@ TEST_F (AppRemoteProgram, TheCrashingHeadAndDatagramLeaveItRunningAndAnswering)
 
     // An ordinary MCP request is answered: the discovery document names the server.
     {
-        mcptest::RawClient client (kMcpPort);
+        mcptest::RawClient client (mcpPort);
         ASSERT_TRUE (client.connected);
-        client.send (mcptest::request ("GET", "/.well-known/oauth-authorization-server", {}, {}, "127.0.0.1:" + std::to_string (kMcpPort)));
+        client.send (mcptest::request ("GET", "/.well-known/oauth-authorization-server", {}, {}, "127.0.0.1:" + std::to_string (mcpPort)));
         const auto reply = mcptest::parse (client.readAll());
         EXPECT_EQ (reply.status, 200) << reply.raw;
-        EXPECT_EQ (reply.json()["issuer"].toString(), "http://127.0.0.1:" + juce::String (kMcpPort));
+        EXPECT_EQ (reply.json()["issuer"].toString(), "http://127.0.0.1:" + juce::String (mcpPort));
     }
     EXPECT_TRUE (app.isRunning()) << app.outputSoFar();
 

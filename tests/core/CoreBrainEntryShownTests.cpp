@@ -8,7 +8,7 @@
 
 #include "daw/core/RemoteMcp.h"
 #include "daw/core/brain/BrainEntry.h"
-#include "daw/core/brain/RequestHold.h"
+#include "daw/core/brain/UserHand.h"
 #include "daw/remote/RemoteAnswers.h"
 
 #include "engine/model/MarkerManager.h"
@@ -135,7 +135,7 @@ TEST_F (CoreBrainEntryShown, ARequestWaitsForTheRecoveryAnswerAndIsRefusedWhenTh
     const Case cases[] = { { true, "Refused" }, { false, "Verse" } };
     auto& handler = session->brain().client().onDawRequest;
     ASSERT_NE (handler, nullptr) << "the session answers the brain's requests";
-    auto& hold = session->requestHold();
+    auto& hold = session->userHand();
 
     for (const auto& c : cases)
     {
@@ -159,7 +159,7 @@ TEST_F (CoreBrainEntryShown, ARequestWaitsForTheRecoveryAnswerAndIsRefusedWhenTh
 
         hold.recoveryReopening.store (c.recover);
         hold.recoveryAsking.store (false);
-        EXPECT_TRUE (dawcore::requesthold::settle (*session, 5000));
+        EXPECT_TRUE (hold.settleWaitingOnRecovery (5000));
         reader.join();
         EXPECT_EQ (hold.waitingOnRecovery.load(), 0);
         hold.recoveryReopening.store (false);
@@ -168,8 +168,8 @@ TEST_F (CoreBrainEntryShown, ARequestWaitsForTheRecoveryAnswerAndIsRefusedWhenTh
         {
             // Answered at once on the reader's thread, nothing run nor shown as running.
             ASSERT_EQ (replies.size(), 1);
-            EXPECT_EQ (juce::JSON::parse (replies[0])["error"].toString(), dawcore::brainentry::reopenedRefusal ("marker.add"));
-            EXPECT_TRUE (dawcore::brainentry::reopenedRefusal ("marker.add").endsWith ("send marker.add again"));
+            EXPECT_EQ (juce::JSON::parse (replies[0])["error"].toString(), dawcore::UserHand::reopenedRefusal ("marker.add"));
+            EXPECT_TRUE (dawcore::UserHand::reopenedRefusal ("marker.add").endsWith ("send marker.add again"));
             EXPECT_TRUE (host.shown.isEmpty()) << host.shown.joinIntoString (" | ");
             EXPECT_EQ (edit().getMarkerManager().getMarkers().size(), 0);
             continue;

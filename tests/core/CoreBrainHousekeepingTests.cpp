@@ -36,6 +36,9 @@ namespace core_brain_housekeeping_tests
 
 using namespace core_brain_housekeeping_tests;
 
+/** A headless session with no brain: what the preferences say of its key. */
+class CoreBrainKeyWords : public qtest::SessionTest {};
+
 class CoreBrainHousekeeping : public HousekeepingTest
 {
 protected:
@@ -469,4 +472,35 @@ TEST_F (CoreBrainHousekeeping, ARestoreTheBrainLeavesUnansweredStillAppliesTheOn
     EXPECT_TRUE (session->errandQueues().restoreStems.isEmpty());
     ASSERT_EQ (host.mixResults.size(), 1);
     EXPECT_EQ (host.mixResults[0], ": pasted 2 tracks {}");
+}
+
+TEST_F (CoreBrainKeyWords, ThePreferencesSayWhereTheKeyComesFromOrWhyThereIsNone)
+{
+    const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };
+    const auto file = u8 ("Set \xe2\x80\x94 kept in a file only you can read");
+    const auto dot = u8 (" \xc2\xb7 ");
+    struct Case { bool set; bool refused; const char* source; const char* note; juce::String words; };
+    const Case cases[] = {
+        { true, false, "env", "", "Set by this shell's environment (a developer key)" },
+        { true, false, "keychain", "", file },
+        { false, false, "none", "", u8 ("Not set \xe2\x80\x94 the engineer needs one to think") },
+        { true, false, "env", "checking", "Set by this shell's environment (a developer key)" + dot + "checking" },
+        { true, false, "keychain", "checking", file + dot + "checking" },
+        { false, false, "none", "that key was refused", "that key was refused" },
+        { true, true, "keychain", "checking", u8 ("Refused by Anthropic \xe2\x80\x94 the key in use was turned down; enter a new one") },
+        { false, true, "none", "", u8 ("Not set \xe2\x80\x94 the engineer needs one to think") },
+    };
+
+    EXPECT_EQ (dawcore::housekeeping::apiKeyStoredText(), file);
+    auto& link = session->brainLink();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.words);
+        link.apiKeySet = c.set;
+        link.apiKeyRefused = c.refused;
+        link.apiKeySource = c.source;
+        link.apiKeyNote = c.note;
+        EXPECT_EQ (dawcore::housekeeping::apiKeyWords (*session), c.words);
+    }
 }

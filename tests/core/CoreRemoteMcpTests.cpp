@@ -1,10 +1,14 @@
 // Remote control over MCP on a headless session: the switch serves the session on a loopback
 // port and stops it, a host that holds the session off keeps the switch on but serves nothing,
-// a taken port leaves the switch off with a warning, a connecting chat application is asked
+// a taken port leaves the switch off with a warning (and, back in front, is said while the
+// switch stays on), the port is the program's own unless
+// QUORVEL_MCP_PORT names another, a connecting chat application is asked
 // through the host's yes or no and the answer reaches its own question, and revoke signs every
 // application out.
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/McpFixture.h"
+#include "tests/support/StandInRecord.h"
 
 #include "daw/core/RemoteMcp.h"
 #include "daw/remote/McpAuthStore.h"
@@ -143,6 +147,37 @@ TEST_F (CoreRemoteMcp, ATakenPortLeavesTheSwitchOffAndIsSaidAsAWarning)
     EXPECT_FALSE (remote().serving());
 }
 
+TEST_F (CoreRemoteMcp, BackInFrontItServesAgainOrSaysThePortWasTakenMeanwhile)
+{
+    // Off: nothing to serve, nothing said.
+    EXPECT_TRUE (remote().resume());
+    EXPECT_FALSE (remote().serving());
+    EXPECT_EQ (host.lines.size(), 0) << host.statusText();
+
+    // On, then held off (a window behind) while another program takes the port.
+    juce::StreamingSocket holder;
+    ASSERT_TRUE (holder.createListener (0, "127.0.0.1"));
+    const int taken = holder.getBoundPort();
+    ASSERT_GT (taken, 0);
+    dawcore::RemoteMcp::wanted = true;
+    host.heldOff = true;
+    ASSERT_TRUE (remote().start());
+    remote().port = taken;
+    host.heldOff = false;
+
+    EXPECT_FALSE (remote().resume());
+    EXPECT_TRUE (host.saw ("Remote MCP: could not listen on port " + juce::String (taken) + " (in use) - it is off for now"))
+        << host.statusText();
+    EXPECT_TRUE (dawcore::RemoteMcp::wanted.load()) << "the switch stays on";
+    EXPECT_FALSE (remote().serving());
+
+    // The port free again: the next time in front it serves.
+    holder.close();
+    EXPECT_TRUE (remote().resume());
+    EXPECT_TRUE (remote().serving());
+    EXPECT_EQ (remote().server->getPort(), taken);
+}
+
 TEST_F (CoreRemoteMcp, AConnectingAppIsAskedThroughTheHostAndTheAnswerGoesToItsOwnQuestion)
 {
     ASSERT_TRUE (remote().set (true));
@@ -200,4 +235,42 @@ TEST_F (CoreRemoteMcp, TheAddressesAndTheTunnelsNoteFollowTheServerAndTheTunnels
     EXPECT_EQ (dawcore::RemoteMcp::tunnelNoteFor (mcptunnel::failed, "no route"), "zrok could not put it online: no route");
     EXPECT_EQ (dawcore::RemoteMcp::tunnelNoteFor (mcptunnel::online, {}), "");
     EXPECT_EQ (dawcore::RemoteMcp::tunnelNoteFor (mcptunnel::starting, {}), "Putting it online with zrok...");
+}
+
+TEST_F (CoreRemoteMcp, ThePortIsTheProgramsOwnUnlessTheEnvironmentNamesAnother)
+{
+    struct Case { const char* value; int port; };
+    const Case cases[] = {
+        { "", 47615 },
+        { "50123", 50123 },
+        { " 50124 ", 50124 },
+        { "1024", 1024 },
+        { "65535", 65535 },
+        { "1023", 47615 },
+        { "65536", 47615 },
+        { "0", 47615 },
+        { "-5000", 47615 },
+        { "5000x", 47615 },
+        { "4294967297", 47615 },
+        { "port", 47615 },
+    };
+
+    for (const auto& c : cases)
+    {
+        qtest::ScopedEnv named ("QUORVEL_MCP_PORT", c.value);
+        EXPECT_EQ (dawcore::RemoteMcp::configuredPort(), c.port) << "\"" << c.value << "\"";
+        const dawcore::RemoteMcp made (*session);
+        EXPECT_EQ (made.port, c.port) << "a session's remote control made under \"" << c.value << "\"";
+    }
+
+    // The port served is the one named, said in the address.
+    const int free = qtest::freeTcpPort();
+    ASSERT_GT (free, 0);
+    qtest::ScopedEnv named ("QUORVEL_MCP_PORT", juce::String (free));
+    dawcore::RemoteMcp made (*session);
+    dawcore::RemoteMcp::wanted = true;
+    ASSERT_TRUE (made.start());
+    EXPECT_EQ (made.server->getPort(), free);
+    EXPECT_EQ (made.localUrl(), "http://127.0.0.1:" + juce::String (free) + "/mcp");
+    made.stop (true);
 }

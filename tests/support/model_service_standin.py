@@ -22,7 +22,8 @@ cache_read_input_tokens as the service does. A script's own "usage" replaces the
 Every request is appended to RECORD as one JSON line: the path, the version header, a digest
 of the key (never the key itself) and the body, and for a message request "refused" (the
 reason, or "") and "usage". Prints "PORT <n>" once it listens. After each message answer it
-records {"answered": n, "ms": the time it spent on the request}.
+records {"answered": n, "ms": the time it spent on the request}. It ends by itself once the
+process that started it is gone.
 
 The script (JSON):
 {
@@ -611,8 +612,23 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
 
 
+def end_with_starter():
+    """Ends the stand-in once the process that started it is gone (a test program killed at
+    its time limit, or one that ended without stopping it), so that none is left running
+    after the tests."""
+    starter = os.getppid()
+
+    def watch():
+        while os.getppid() == starter:
+            time.sleep(0.2)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main(argv):
     global SCRIPT, RECORD
+    end_with_starter()
     with open(argv[1], "r", encoding="utf-8") as f:
         SCRIPT = json.load(f)
     RECORD = argv[2]

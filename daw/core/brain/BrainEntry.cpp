@@ -19,7 +19,7 @@
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/brain/MixApply.h"
-#include "daw/core/brain/RequestHold.h"
+#include "daw/core/brain/UserHand.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/session/DawClipOrder.h"
 #include "daw/session/DawRoutingRead.h"
@@ -564,21 +564,15 @@ void abandon (Session& session, int requestNumber)
                                                       "nothing was run"));
 }
 
-juce::String reopenedRefusal (const juce::String& key)
-{
-    return juce::String::fromUTF8 ("the project was opened again with its unsaved work recovered while this request waited "
-                                   "\xe2\x80\x94 nothing was done; send ") + key + " again";
-}
-
 void request (Session& session, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply)
 {
     // A request that arrives while the user drags a control waits for the drag, a while, and
     // one that arrives while the recovery question is up waits for the answer. Recover opens
     // the recovered project anew: a request that waited for it is refused, never run on the
     // edit let go of nor left without an answer.
-    if (! requesthold::wait (session))
+    if (! session.userHand().wait())
     {
-        refuse (reply, reopenedRefusal (key));
+        refuse (reply, UserHand::reopenedRefusal (key));
         return;
     }
 

@@ -144,13 +144,10 @@ namespace dawcore
             too, showing them by those virtuals. Message thread. */
         void answer (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);
 
-        /** What a request of the brain that arrives while the project is opened again says: it
-            was not run, and is to be sent again. */
-        juce::String reopenedRefusal (const juce::String& key);
-
         /** One request of the brain as its reader hears it, on the reader's thread (or the
-            message thread): held while the project is held (requesthold::wait: the user's hand
-            on a control, a while, and the recovery question until it is answered), refused (`reopenedRefusal`) when the project was opened again with its
+            message thread): held while the project is held (the session's UserHand: the user's
+            hand on a control, a while, and the recovery question until it is answered), refused
+            (`UserHand::reopenedRefusal`) when the project was opened again with its
             recovered work meanwhile, else answered (`answer`) one message-loop turn later on the
             message thread; refused as the session closing when it has gone by then. */
         void request (Session&, const juce::String& key, const juce::var& args, int turn, int requestNumber, Reply reply);

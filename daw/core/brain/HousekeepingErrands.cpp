@@ -41,6 +41,27 @@ juce::String apiKeySavedText()
     return "API key saved where only you can read it";
 }
 
+juce::String apiKeyStoredText()
+{
+    return juce::String::fromUTF8 ("Set \xe2\x80\x94 kept in a file only you can read");
+}
+
+juce::String apiKeyWords (Session& session)
+{
+    const auto& link = session.brainLink();
+    const auto& note = link.apiKeyNote;
+
+    if (! link.apiKeySet.load())
+        return note.isNotEmpty() ? note : juce::String::fromUTF8 ("Not set \xe2\x80\x94 the engineer needs one to think");
+
+    if (link.apiKeyRefused.load())
+        return juce::String::fromUTF8 ("Refused by Anthropic \xe2\x80\x94 the key in use was turned down; enter a new one");
+
+    const auto words = link.apiKeySource == "env" ? juce::String ("Set by this shell's environment (a developer key)")
+                                                  : apiKeyStoredText();
+    return note.isNotEmpty() ? words + juce::String::fromUTF8 (" \xc2\xb7 ") + note : words;
+}
+
 void noteApiKey (Session& session, const juce::String& note)
 {
     session.brain().onMessageThread ([note] (BrainLink& link)
@@ -265,7 +286,7 @@ void runRemoteTool (Session& session)
     const int runId = ack.getProperty ("run_id", -1);
     const auto end = brain.waitForEvent ({ "mcp_done", "run_failed" }, remoteToolIdleMs, runId);
 
-    requesthold::wait (session);
+    session.userHand().wait();
     queues.remoteToolRunning = false;
     host.remoteTurnEnded();
 

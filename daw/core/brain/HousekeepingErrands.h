@@ -16,6 +16,12 @@ namespace dawcore
     {
         /** The status line of a key saved. */
         juce::String apiKeySavedText();
+        /** The words of a key kept in the file only the user can read. */
+        juce::String apiKeyStoredText();
+        /** What the preferences say of the session's key (BrainLinkState): not set (or the
+            note in its place), refused by the service, else where the key in use comes from
+            (this shell's environment or the file), with the note after it. Message thread. */
+        juce::String apiKeyWords (Session&);
 
         /** The note the preferences show under the key (empty: none), set on the message
             thread; the host hears apiKeyChanged. Any thread. */

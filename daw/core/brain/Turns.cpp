@@ -10,7 +10,6 @@
 #include "daw/core/brain/BrainResync.h"
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/MixApply.h"
-#include "daw/core/brain/RequestHold.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/model/Edit.h"
 
@@ -182,7 +181,7 @@ void run (Session& session, const juce::String& errand)
 
     // The turn closes in the undo gate once the user's hand has left the controls: later
     // edits no longer join its step.
-    requesthold::wait (session);
+    session.userHand().wait();
     session.brain().onMessageThread ([&session] (BrainLink&)
     {
         auto* edit = session.edit();

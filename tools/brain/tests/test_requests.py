@@ -2,6 +2,12 @@
 model, and the tests' stand-in of the service refuses what the service refuses."""
 
 import importlib.util
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
 import unittest
 
 from brainproc import Brain, Service, STANDIN
@@ -147,6 +153,40 @@ class TheStandInRefusesWhatTheServiceRefuses(unittest.TestCase):
         self.assertIn("signature", standin.refusal_of(body)[2])
         body["messages"][1]["content"][0]["thinking"] = "the real thought"
         self.assertIsNone(standin.refusal_of(body))
+
+
+def running(pid):
+    """Whether the process runs (a zombie waiting for its parent does not)."""
+    try:
+        with open("/proc/%d/stat" % pid, encoding="utf-8") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+class TheStandInEndsWithItsStarter(unittest.TestCase):
+    def test_a_stand_in_whose_starter_ended_without_stopping_it_ends_by_itself(self):
+        folder = tempfile.TemporaryDirectory(prefix="service-test-")
+        self.addCleanup(folder.cleanup)
+        script = os.path.join(folder.name, "script.json")
+        record = os.path.join(folder.name, "record.jsonl")
+        with open(script, "w", encoding="utf-8") as f:
+            json.dump({"keys": ["sk-ant-test"], "answers": [{"text": "hi"}]}, f)
+        # A starter that starts the stand-in, reads its port and ends, leaving it behind.
+        starter = ("import subprocess, sys\n"
+                   "p = subprocess.Popen([sys.executable] + sys.argv[1:], stdout=subprocess.PIPE)\n"
+                   "print(p.pid, p.stdout.readline().decode().strip(), flush=True)\n")
+        done = subprocess.run([sys.executable, "-c", starter, STANDIN, script, record],
+                              stdout=subprocess.PIPE, timeout=30, check=True)
+        words = done.stdout.decode().split()
+        self.assertEqual(len(words), 3, words)
+        self.assertEqual(words[1], "PORT")
+        pid = int(words[0])
+        self.addCleanup(lambda: running(pid) and os.kill(pid, 9))
+        deadline = time.monotonic() + 10
+        while running(pid) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertFalse(running(pid), "the stand-in runs on after its starter ended")
 
 
 if __name__ == "__main__":
