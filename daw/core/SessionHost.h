@@ -629,15 +629,6 @@ namespace dawcore
         /** A render the host holds (a freeze or a bounce under its veil) runs. */
         virtual bool renderHeld() const { return false; }
 
-        /** Switches what shows the session to another edit of the project its own way (the
-            session window: its views, chains, brain folder and chat with it) and answers the
-            switch's reply; no answer when the session switches its own edit. */
-        virtual std::optional<juce::var> openEdit (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& item)
-        {
-            juce::ignoreUnused (item);
-            return std::nullopt;
-        }
-
         /** Opens another project folder in place of the one shown, after the command's reply,
             saying `note` there when it is not empty; false when the host opens no other
             project (a session nothing shows). */
@@ -1214,6 +1205,23 @@ namespace dawcore
         virtual void chatSessionShown() {}
         /** The chat sessions' list changed: what lists them shows it again. */
         virtual void chatSessionsChanged() {}
+
+        // The project's: a switch to another edit of the project (Session::openEditItem,
+        // daw/core/project/EditSwitch.cpp), one for whatever shows the session.
+        /** The session is about to let go of its open edit for another (saved, the other one
+            loaded): what shows it lets go of what it holds of the edit (its views, editors,
+            strips, the chat it shows). */
+        virtual void editLeaving() {}
+        /** The session took up the edit of `item` (its file `file`): what shows it reads it
+            (the views, the chains it shows, what the edit stores of them) and names the new
+            edit's brain folder (brainFolder), before the brain hears of it. */
+        virtual void editTakenUp (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& item, const juce::File& file)
+        {
+            juce::ignoreUnused (item, file);
+        }
+        /** The switch is over and the brain heard of it: what shows the session shows the new
+            edit (by default as a change of the tracks). */
+        virtual void editOpened() { tracksChanged(); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

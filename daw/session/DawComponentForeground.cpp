@@ -107,8 +107,7 @@ void DawComponent::enterForeground()
 
     // The remote ports, when another program has not taken them meanwhile.
     if (! applyOscConfig())
-        setStatus ("OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engine).second)
-                   + " (in use) - it is off for now");
+        setStatus (session->oscInUseText ("for now"));
 
     if (mcpWanted.load() && ! startRemoteMcp())
         setStatus ("Remote MCP: could not listen on port " + juce::String (remoteMcpPort()) + " (in use) - it is off for now");
