@@ -623,7 +623,7 @@ namespace dawcore
 
         /** The session is about to leave its open edit for another of the project: what the
             host still owes the brain of it goes out, and the refusal of what holds the host
-            on it (an engineer's run) is answered; empty when it may go. */
+            on it is answered; empty when it may go. */
         virtual juce::String editLeaveRefusal() { return {}; }
 
         /** A render the host holds (a freeze or a bounce under its veil) runs. */

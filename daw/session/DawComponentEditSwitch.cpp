@@ -49,17 +49,10 @@ juce::String DawComponent::editLeaveRefusal()
     if (auto* zoomed = dynamic_cast<DeviceChainView*> (dockOverlay.get()))
         zoomed->flushPendingCoedits();
 
-    // An answer asked for in this edit can no longer land in it.
-    if (edit != nullptr)
-    {
-        dropSideAnswers (juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in"));
-
-        if (runThread.isThreadRunning() && drainingChats.load())
-            runThread.waitForThreadToExit (chatDrainWaitMs);
-    }
-
-    if (runThread.isThreadRunning())
-        return "can't switch edits during a run";
+    // An errand that only drains the asides' answers (dropped by the session's switch) is
+    // given a moment to end before the session refuses a switch during a run.
+    if (edit != nullptr && runThread.isThreadRunning() && drainingChats.load())
+        runThread.waitForThreadToExit (chatDrainWaitMs);
 
     return {};
 }

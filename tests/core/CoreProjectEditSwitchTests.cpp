@@ -5,6 +5,7 @@
 // switch and what each edit brings of its own, and the brain following the switch to the new
 // edit's folder.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/core/project/EditSwitch.h"
 #include "daw/core/project/SessionClock.h"
@@ -45,6 +46,10 @@ namespace core_project_edit_switch_tests
             switchCalls.add ("opened");
             KeepingHost::editOpened();
         }
+
+        /** The notes said when the asides' answers still to come were dropped. */
+        juce::StringArray asideNotes;
+        void asidesDropped (const juce::String& note) override { asideNotes.add (note); }
     };
 
     juce::String idArgs (const juce::String& id)
@@ -195,6 +200,34 @@ TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItF
 
     ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
     EXPECT_EQ (trackNames(), "Bass");
+}
+
+TEST_F (CoreProjectEditSwitch, AnErrandThatRunsKeepsTheOpenEditAndTheAsidesAskedInItAreDropped)
+{
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    auto* before = session->edit();
+    {
+        const juce::ScopedLock sl (session->chatWaits().lock);
+        session->chatWaits().pending["c1"] = 1;
+    }
+
+    // An errand of the session's own holds the errand thread until it is let go.
+    ASSERT_TRUE (session->startErrand ("console_park"));
+    EXPECT_EQ (errorOf (session->openEditItem (b)), "can't switch edits during a run");
+    EXPECT_EQ (session->edit(), before);
+    {
+        const juce::ScopedLock sl (session->chatWaits().lock);
+        EXPECT_TRUE (session->chatWaits().pending.empty()) << "an answer asked in the edit can no longer land in it";
+    }
+    EXPECT_EQ (switchHost.asideNotes,
+               juce::StringArray (juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in")));
+
+    session->errandQueues().parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 10000));
+    EXPECT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    EXPECT_EQ (edit().getProjectItemID(), b->getID());
+    EXPECT_EQ (switchHost.asideNotes.size(), 1) << "nothing was waiting any more";
 }
 
 TEST_F (CoreProjectEditSwitch, TheHostHearsTheSwitchInOrderAndTheEditsOwnTempoFlagAndNoStandingCopyCrossOver)

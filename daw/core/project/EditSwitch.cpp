@@ -11,6 +11,8 @@
 #include "daw/core/ReferencePlay.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/project/Closing.h"
 #include "daw/core/project/ChainHarvest.h"
@@ -51,8 +53,15 @@ juce::var refusal (Session& session)
 {
     auto& host = session.host();
 
+    // An answer asked for in this edit can no longer land in it.
+    if (session.edit() != nullptr)
+        chatsend::dropAsides (session, juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in"));
+
     if (const auto held = host.editLeaveRefusal(); held.isNotEmpty())
         return dawcmd::failReply (held);
+
+    if (session.errands().isRunning())
+        return dawcmd::failReply ("can't switch edits during a run");
 
     if (host.exportRendering())
         return dawcmd::failReply ("can't switch edits while an export is rendering");

@@ -21,10 +21,12 @@ namespace dawcore
         editTakenUp, editOpened). Message thread. */
     namespace editswitch
     {
-        /** The refusals of a switch that come before the open edit is saved: what the host
-            holds it with (SessionHost::editLeaveRefusal: an engineer's run), an export that
-            renders it, a render of it ("can't switch edits while a track is freezing"). Void
-            when the switch may go on. */
+        /** The refusals of a switch that come before the open edit is saved, once the asides'
+            answers still to come were dropped (chatsend::dropAsides: they can no longer land
+            in the edit they were asked in): what the host holds it with
+            (SessionHost::editLeaveRefusal), an errand that runs ("can't switch edits during a
+            run"), an export that renders it, a render of it ("can't switch edits while a
+            track is freezing"). Void when the switch may go on. */
         juce::var refusal (Session& session);
 
         /** Loads and heals the edit a switch opens; a missing or empty file makes a new edit
