@@ -165,17 +165,6 @@ namespace dawcore
             juce::ignoreUnused (old, now, stemBack);
         }
 
-        /** The brain's errand worker is running a job. */
-        virtual bool brainBusy() const { return false; }
-
-        /** Takes the engineer's last run back through the brain (which also undoes the run's
-            timeline edits); false when it could not start. */
-        virtual bool takeBackRun (const juce::String& gesture)
-        {
-            juce::ignoreUnused (gesture);
-            return false;
-        }
-
         /** Saves the project the host's own way (the session window: its view state, the
             recovery copies, an export's borrowed mutes, its status line): true when it was
             written or is owed, false with the reason in `error`; nothing when the host has no

@@ -41,17 +41,6 @@ void DawComponent::reconcileRoutingAfterUndo()
     dawcore::undorouting::reconcile (*session);
 }
 
-bool DawComponent::brainBusy() const
-{
-    return runThread.isThreadRunning();
-}
-
-bool DawComponent::takeBackRun (const juce::String& gesture)
-{
-    undoGesture = gesture;
-    return startAction ("undo");
-}
-
 //==============================================================================
 void DawComponent::healAndTellBrainAfterUndo (const std::map<juce::String, juce::String>& stemsBefore)
 {
