@@ -47,8 +47,9 @@ void DawComponent::healAndTellBrainAfterUndo (const std::map<juce::String, juce:
     const bool told = tellBrainAboutUndoneTracks (stemsBefore);
     healAfterStructuralUndo();
 
-    if (told && ! runThread.isThreadRunning())
-        startAction ("flush_coedits");
+    // What was told waits for the brain: the flush sends it unless an errand runs.
+    if (told && ! session->errands().isRunning())
+        session->startErrand ("flush_coedits");
 }
 
 bool DawComponent::tellBrainAboutUndoneTracks (const std::map<juce::String, juce::String>& stemsBefore)
