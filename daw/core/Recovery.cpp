@@ -3,6 +3,7 @@
 #include "daw/core/Recovery.h"
 
 #include "daw/app/CrashReporter.h"
+#include "daw/app/RescueSave.h"
 #include "daw/core/Session.h"
 #include "daw/session/RescueState.h"
 
@@ -128,6 +129,19 @@ void registerForRescue (Session& session, const void* owner, std::function<bool 
     std::tie (state.volumeUuid, state.folderPathOnVolume) = rescuesave::whereOnItsVolume (session.folder());
     state.rescueOwner = owner;
     rescuesave::add (owner, std::move (fill));
+}
+
+void dropStandingCopy (Session& session)
+{
+    auto& state = session.recovery();
+
+    if (! state.standingCopy.tree.isValid())
+        return;
+
+    state.standingCopy = {};
+
+    if (state.rescueOwner != nullptr)
+        rescuesave::clearStanding (state.rescueOwner);
 }
 
 void noteUnsavedEditsBit (Session& session)

@@ -107,6 +107,10 @@ namespace dawcore
             version or a rescue copy; clears it otherwise. A target without a slot has no bit. */
         void noteUnsavedEditsBit (Session& session);
 
+        /** The standing rescue copy of the edit goes (an errand's start, an edit switch), and
+            its target's entry in the rescue save with it. */
+        void dropStandingCopy (Session& session);
+
         /** The hosted plug-ins whose state changed write it into the edit, each at most as
             often as its last flush's cost allows (dawsession::nextHostedFlushTime); those not
             due yet wait. Answers whether any wrote; `recovery().hostedFlushEarliest` is then

@@ -29,6 +29,7 @@
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/instruments/StockDrumKit.h"
+#include "daw/app/StoredIds.h"
 #include "daw/remote/OscBridge.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLibrary.h"
@@ -181,6 +182,18 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     session->edit()->resetChangedStatus();
     session->edit()->getUndoManager().clearUndoHistory();
     loadsettle::sayRidesDropped (*session);
+    // Whether the user set the tempo (the brain's tempo then leaves it) is the edit's own.
+    session->mixResultState.userTempo = (bool) session->edit()->state.getProperty (storedids::userTempo, false);
+
+    // The project's library opens with the project, as the session window opens it: the
+    // library commands, the edit picker and the snapshot find the edit listed from the
+    // start (a scratch folder has none until it becomes a project).
+    if (! session->isScratch())
+        session->openLibrary (session->editFile(), session->ownFileOperations);
+
+    // The OSC remote listens as the stored settings say, as the session window's does.
+    if (! session->applyOsc())
+        host.status (session->oscInUseText ("for now"));
 
     // From here on a crash's rescue save can ask the session for its unsaved edit.
     recovery::registerForRescue (*session);

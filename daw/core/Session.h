@@ -293,14 +293,17 @@ namespace dawcore
             null), and makes the edit's sources inside the folder relative; making paths
             relative alone leaves the edit unchanged. Nothing without an edit. */
         void openLibrary (const juce::File& editFile, std::unique_ptr<tracktion::engine::EditFileOperations>& fileOperations);
-        /** The library the library commands act on: in a session that holds its own edit it is
-            opened on first use; null when there is none. */
+        /** The library the library commands act on: the one the opening opened (a session on
+            its own opens it as the session window does, at its opening, unless the folder is
+            a scratch folder, which gets one once it becomes a project); null when there is
+            none. */
         tracktion::engine::Project* libraryForCommands();
 
         /** Switches to another edit of the project's library (daw/core/project/EditSwitch.cpp):
-            the open edit saved first, the other loaded (a missing or empty file: a new edit
-            without tracks) with no history and no change of the user's; the host hears
-            tracksChanged. The session window switches its own way (SessionHost::openEdit).
+            what records landed and the open edit saved first, the other loaded (a missing or
+            empty file: a new edit without tracks) with no history and no change of the user's;
+            the host hears editLeaving, editTakenUp and editOpened (by default tracksChanged).
+            The session window's openEditItem forwards here.
             {"ok": true}, also for the edit already open, or the refusal that keeps the open
             edit ("not an edit", a run, an export, a render, a failed save, a file that could
             not be loaded). */
@@ -659,6 +662,14 @@ namespace dawcore
         /** A render runs: the session's own (renderLabel) or one the host holds
             (SessionHost::renderHeld). What rests during a render asks this. */
         bool rendering() const                                  { return renderLabelState != nullptr || hostRef.renderHeld(); }
+
+        //==============================================================================
+        // The project's opening: the OSC remote the stored settings turn on at the opening
+        // (daw/core/SessionRemote.cpp). Message thread.
+        /** The line said when applyOsc could not listen on the stored port (another program
+            holds it): the port named and the remote off `forHowLong` ("for now", "for this
+            window"). */
+        juce::String oscInUseText (const juce::String& forHowLong) const;
 
     private:
         sessionticks::TakeLook takeLookState;

@@ -165,17 +165,6 @@ namespace dawcore
             juce::ignoreUnused (old, now, stemBack);
         }
 
-        /** The brain's errand worker is running a job. */
-        virtual bool brainBusy() const { return false; }
-
-        /** Takes the engineer's last run back through the brain (which also undoes the run's
-            timeline edits); false when it could not start. */
-        virtual bool takeBackRun (const juce::String& gesture)
-        {
-            juce::ignoreUnused (gesture);
-            return false;
-        }
-
         /** Saves the project the host's own way (the session window: its view state, the
             recovery copies, an export's borrowed mutes, its status line): true when it was
             written or is owed, false with the reason in `error`; nothing when the host has no
@@ -599,20 +588,11 @@ namespace dawcore
 
         /** The session is about to leave its open edit for another of the project: what the
             host still owes the brain of it goes out, and the refusal of what holds the host
-            on it (an engineer's run) is answered; empty when it may go. */
+            on it is answered; empty when it may go. */
         virtual juce::String editLeaveRefusal() { return {}; }
 
         /** A render the host holds (a freeze or a bounce under its veil) runs. */
         virtual bool renderHeld() const { return false; }
-
-        /** Switches what shows the session to another edit of the project its own way (the
-            session window: its views, chains, brain folder and chat with it) and answers the
-            switch's reply; no answer when the session switches its own edit. */
-        virtual std::optional<juce::var> openEdit (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& item)
-        {
-            juce::ignoreUnused (item);
-            return std::nullopt;
-        }
 
         /** Opens another project folder in place of the one shown, after the command's reply,
             saying `note` there when it is not empty; false when the host opens no other
@@ -1198,6 +1178,23 @@ namespace dawcore
             measured change of a turn ("turn_delta"), a run's progress ("run_progress") and a
             turn's end ("chat_done", "run_done", "run_failed"). Message thread. */
         virtual void brainEventShown (const juce::var& event) { juce::ignoreUnused (event); }
+
+        // The project's: a switch to another edit of the project (Session::openEditItem,
+        // daw/core/project/EditSwitch.cpp), one for whatever shows the session.
+        /** The session is about to let go of its open edit for another (saved, the other one
+            loaded): what shows it lets go of what it holds of the edit (its views, editors,
+            strips, the chat it shows). */
+        virtual void editLeaving() {}
+        /** The session took up the edit of `item` (its file `file`): what shows it reads it
+            (the views, the chains it shows, what the edit stores of them) and names the new
+            edit's brain folder (brainFolder), before the brain hears of it. */
+        virtual void editTakenUp (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& item, const juce::File& file)
+        {
+            juce::ignoreUnused (item, file);
+        }
+        /** The switch is over and the brain heard of it: what shows the session shows the new
+            edit (by default as a change of the tracks). */
+        virtual void editOpened() { tracksChanged(); }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

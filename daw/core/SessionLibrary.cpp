@@ -85,9 +85,6 @@ void Session::openLibrary (const juce::File& editFile, std::unique_ptr<te::EditF
 
 te::Project* Session::libraryForCommands()
 {
-    if (libraryProject == nullptr && ! isHeldByWindow())
-        openLibrary (editFile(), ownFileOperations);
-
     return libraryProject.get();
 }
 }

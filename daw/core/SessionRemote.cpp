@@ -67,6 +67,12 @@ bool Session::applyOsc()
     return osc->start (port);
 }
 
+juce::String Session::oscInUseText (const juce::String& forHowLong) const
+{
+    return "OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engineRef).second) + " (in use) - it is off "
+         + forHowLong;
+}
+
 juce::String Session::oscRefusal (const juce::String& key, const juce::var& args) const
 {
     const auto u8 = [] (const char* text) { return juce::String::fromUTF8 (text); };

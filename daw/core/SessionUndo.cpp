@@ -151,7 +151,7 @@ void HistoryStep::repairLinks()
     undorouting::reconcile (session);
 
     // What the step told waits for the brain: the flush sends it unless an errand runs.
-    if (told && ! session.errands().isRunning() && ! session.host().brainBusy())
+    if (told && ! session.errands().isRunning())
         session.startErrand ("flush_coedits");
 }
 }

@@ -88,4 +88,10 @@ void healStructure (Session& session)
     selectFocusOnSurfaces (session);
     session.host().snapshotOwed (false);
 }
+
+bool takeBackRun (Session& session, const juce::String& gesture)
+{
+    session.turnInputs().undoGesture = gesture;
+    return session.startErrand ("undo");
+}
 }

@@ -31,5 +31,11 @@ namespace dawcore
             selection becomes the focus alone with the anchor on it, the surfaces select it,
             and a snapshot is owed. */
         void healStructure (Session&);
+
+        /** Takes the engineer's last run back through the brain: its "undo" errand on the
+            run's gesture (TurnInputs::undoGesture), which also undoes the run's timeline
+            edits, started as the session starts any errand (the host's way when it has one).
+            False when it could not start. */
+        bool takeBackRun (Session&, const juce::String& gesture);
     }
 }

@@ -1,8 +1,8 @@
-// Switching the window to another edit of the project: the refusals that keep the open
-// edit, loading the other one, letting go of everything that holds the old edit, and
-// bringing the engine, the chains, the views, the brain folder, the chat and the brain
-// over to the new one. The operations the switch shares with the window's teardown live
-// here too.
+// Switching the window to another edit of the project: the session's switch
+// (Session::openEditItem, daw/core/project/EditSwitch.cpp) with what the window shows of it
+// (its host calls: the views let go of the edit left, take the new one up and show its chat),
+// the window's refusal that keeps the open edit, and the operations the switch shares with
+// the window's teardown.
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/LostFreezes.h"
@@ -49,67 +49,29 @@ juce::String DawComponent::editLeaveRefusal()
     if (auto* zoomed = dynamic_cast<DeviceChainView*> (dockOverlay.get()))
         zoomed->flushPendingCoedits();
 
-    // An answer asked for in this edit can no longer land in it.
-    if (edit != nullptr)
-    {
-        dropSideAnswers (juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in"));
-
-        if (runThread.isThreadRunning() && drainingChats.load())
-            runThread.waitForThreadToExit (chatDrainWaitMs);
-    }
-
-    if (runThread.isThreadRunning())
-        return "can't switch edits during a run";
+    // An errand that only drains the asides' answers (dropped by the session's switch) is
+    // given a moment to end before the session refuses a switch during a run.
+    if (edit != nullptr && runThread.isThreadRunning() && drainingChats.load())
+        runThread.waitForThreadToExit (chatDrainWaitMs);
 
     return {};
 }
 
-std::optional<juce::var> DawComponent::openEdit (const te::ProjectItem::Ptr& item)
+juce::var DawComponent::openEditItem (const te::ProjectItem::Ptr& item)
 {
-    return openEditItem (item);
+    return session->openEditItem (item);
 }
 
-std::unique_ptr<te::Edit> DawComponent::loadEditForSwitch (const juce::File& file, bool& fresh,
-                                                          std::vector<dawsession::FreezeSaid>& freezes)
-{
-    // The guard hears what the file will load beside what plays now, so a crash inside a
-    // plug-in during the load is pinned on it at the next start.
-    return dawcore::editswitch::loadEdit (engine, file, projectFolder, fresh, freezes, [this] (const juce::File& loading)
-    {
-        stampPluginPedalBeforeLoad (loading, edit != nullptr ? dawsession::hostedExternalPluginNames (*edit) : juce::StringArray());
-    });
-}
-
-void DawComponent::leaveEditForSwitch()
+void DawComponent::editLeaving()
 {
     releaseEditTenants();
-    stopReferenceListen (false);
     referenceWindow.reset();
     referenceCard.reset();
     saveChatHistory (true);
     finishChatWrites();
 
-    if (edit != nullptr)
-    {
-        if (editWatcher != nullptr)
-            editWatcher->watch ({});
-
-        auto& transport = edit->getTransport();
-        transport.stop (false, false, true);
-
-        if (! pendingSlotTakes.empty())
-        {
-            dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
-            pendingSlotTakes.clear();
-        }
-    }
-
-    // The launcher capture of the old edit is over.
-    captureStartBeat = 0.0;
-    launcherCapture = launcherPlayback = launcherPlaybackPending = false;
-    captureRuns.clear();
-    captureEvents.clear();
-    deckSources.clear();
+    if (editWatcher != nullptr)
+        editWatcher->watch ({});
 
     if (arrangeView != nullptr)
     {
@@ -117,10 +79,7 @@ void DawComponent::leaveEditForSwitch()
         arrangeView->setFrozenPlayhead (std::nullopt);
     }
 
-    if (edit != nullptr)
-        edit->getTransport().freePlaybackContext();
-
-    // Nothing selected, pointed at or mapped may outlive the edit it belongs to.
+    // Nothing selected, pointed at or shown may outlive the edit it belongs to.
     selectionManager.deselectAll();
     dockHost.setNode (nullptr);
     zoomHost.setNode (nullptr);
@@ -128,68 +87,29 @@ void DawComponent::leaveEditForSwitch()
     // The strips hold the old edit's tracks and plug-ins.
     while (! strips.isEmpty())
         strips.removeLast();
-
-    // The session lets go of the edit as a headless switch does: what the brain has not
-    // heard parked in the old edit's brain folder (which projectDir still names), the
-    // surfaces detached, no chain of it mapped by node.
-    dawcore::editswitch::leave (*session);
-    chainNodeCount = 0;
-
-    // The old edit's temporary version is finished (or dropped) before its file is left.
-    settleTempVersion (10000, true);
-    ++session->autosave().generation;
-    fileOperations.reset();
-    dropStandingCopy();
-    unwatchEdit();
-    versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
-    dawcore::recovery::forgetHostedFlushes (*session);
 }
 
-void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te::ProjectItem::Ptr& item, const juce::File& file,
-                                       std::vector<dawsession::FreezeSaid> freezes)
+void DawComponent::editTakenUp (const te::ProjectItem::Ptr& item, const juce::File& file)
 {
-    const auto oldBrainDir = projectDir;
-
-    edit = std::move (next);
-    // The session takes the edit up as a headless switch does (the item's, read as the
-    // opening reads it, its lost freezes owed, its takes known, no deck on, the undo prefs).
-    dawcore::editswitch::takeUp (*session, *item, std::move (freezes), nowMs());
-
     editOpenedAt = nowMs();
     keepEditChanged = false;
     keepChangedTicks = 0;
-    session->declinedSave() = {};
 
     if (editWatcher != nullptr)
         editWatcher->watch (edit->state);
 
     markSnapshotOwed (true);
     editFile = file;
-    // The main edit's unreadable file that could not be kept aside blocks saves of that file
-    // only: this one is readable.
-    editFileUnkept = false;
-    session->autosave().tempCopyWritten = false;
 
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
-    userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
-
+    // The chains are mapped anew by the session's switch; the names are the plain tracks'.
     trackNames = harvestNodes();
-
-    if (trackedNodes.empty())
-        trackedNodes = dawsession::insertTrackedNodes (*edit, trackNames);
-
-    chainNodeCount = (int) trackedNodes.size();
-    dawsession::ensureMetronome (*edit);
     installEngineHooks();
     clearPerEditAgentCaches();
-
-    session->attachSurfaces (false);
-    dawsession::restoreMidiMappings (*edit, trackedNodes);
 
     for (const auto& entry : trackedNodes)
         nodeForTrack (entry.first);
 
-    refreshPluginPedal();
     wireDuckSidechains();
     edit->getTransport().ensureContextAllocated (true);
 
@@ -202,34 +122,32 @@ void DawComponent::enterEditForSwitch (std::unique_ptr<te::Edit> next, const te:
     makeReferenceCard();
     selectNode ("master");
 
-    // The brain's folder is the new edit's; the renames owed to the brain stay with the
-    // folder of the edit they were made in.
-    {
-        const juce::ScopedLock sl (renameLock);
-        projectDir = editBrainDir (item);
-    }
+    // The brain's folder is the new edit's (the session moves what is owed to it).
+    const juce::ScopedLock sl (renameLock);
+    projectDir = editBrainDir (item);
+}
 
-    dawcore::editswitch::moveBrainFolder (*session, oldBrainDir, projectDir);
-
-    // The chat of the edit now open.
+void DawComponent::editOpened()
+{
+    // The chat of the edit now open (its list read by the session's switch).
     pendingFeedCalls.clear();
 
     if (engineerPanel != nullptr)
     {
         engineerPanel->clearFeed();
         chatWrittenSinceLoad = false;
-        ensureSessions();
         loadSessionIntoFeed();
         pushSessions();
     }
-
-    // A line the brain did not take is said again by the session timer.
-    dawcore::editswitch::tellBrainOrOwe (*session, projectDir);
 
     refreshEditPicker();
     refreshLibraryBrowser();
     pushFreshEditSnapshot();
     resized();
+
+    // No capture preview crosses into the other edit.
+    if (arrangeView != nullptr)
+        arrangeView->setSessionCapturePreview ({}, false);
 
     const auto missing = missingMediaNames();
     missingMediaAtSwitch = missing.size();
@@ -254,30 +172,12 @@ void DawComponent::clearPerEditAgentCaches()
     observationCard.clear();
     brainObservations.clear();
     referenceListening = false;
-    dawcore::editswitch::forgetBrainOfEdit (*session);
 }
 
 //==============================================================================
 void DawComponent::finishRollingRecording()
 {
-    if (edit == nullptr)
-        return;
-
-    auto& transport = edit->getTransport();
-
-    if (transport.isRecording())
-    {
-        transport.stopRecording (false);
-        afterRecordingStopped();
-    }
-
-    if (pendingSlotTakes.empty())
-        return;
-
-    session->applyDeckLoopToLandedTakes();
-    dawsession::restoreSlotRecord (*edit, pendingSlotTakes);
-    pendingSlotTakes.clear();
-    slotTakeAskedBeat = slotTakeStartBeat = slotRecordStopBeat = -1.0;
+    dawcore::editswitch::finishTakes (*session);
 }
 
 void DawComponent::releaseEditTenants()

@@ -36,10 +36,7 @@ void DawComponent::leaveForeground()
         frontProject = nullptr;
 
     // The remote ports go free for the window in front.
-    if (osc != nullptr)
-        osc->stop();
-
-    stopRemoteMcp();
+    dawcore::foreground::freeRemotes (*session);
 
     // The browser's audition stops and its player leaves the device.
     if (browser != nullptr)
@@ -106,11 +103,7 @@ void DawComponent::enterForeground()
     dawcore::foreground::takeUpChanges (*session);
 
     // The remote ports, when another program has not taken them meanwhile.
-    if (! applyOscConfig())
-        setStatus ("OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engine).second)
-                   + " (in use) - it is off for now");
-
-    session->remoteMcp().resume();
+    dawcore::foreground::takeRemotesBack (*session);
 }
 
 void DawComponent::focusForForeground()

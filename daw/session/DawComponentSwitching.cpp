@@ -1,9 +1,10 @@
-// Retiring a project window: its worker threads are stopped within a limit and the window
-// destroyed; a window whose worker will not stop is set aside instead (hidden, disconnected,
+// Retiring a project window: its session's worker threads are stopped within a limit
+// (dawcore::closing::stopWorkers) and the window destroyed; a window whose worker will not stop is set aside instead (hidden, disconnected,
 // never freed) and settled when the process ends.
 #include "daw/window/DawComponent.h"
 
 #include "daw/agent/AgentGlow.h"
+#include "daw/core/project/Closing.h"
 #include "daw/plugins/PluginGuard.h"
 
 #include <algorithm>
@@ -11,40 +12,7 @@
 
 bool DawComponent::stopWorkers (int joinMs, int factoryJoinMs)
 {
-    // A run in progress is cancelled at the brain; the export and every wait on the
-    // brain give up.
-    if (runThread.isThreadRunning())
-        brain.cancelRun();
-
-    exportCancel.store (true, std::memory_order_release);
-    brain.stopping.store (true, std::memory_order_release);
-
-    // Each worker is asked to exit, woken and waited for on its own limit; a worker
-    // that was not running counts as stopped.
-    bool allStopped = true;
-
-    for (juce::Thread* worker : { static_cast<juce::Thread*> (&runThread), &exportThread })
-    {
-        if (! worker->isThreadRunning())
-            continue;
-
-        worker->signalThreadShouldExit();
-        if (worker == &runThread)
-            runThread.wake.signal();
-        // Only wait: juce::Thread::stopThread kills a thread that outlives the wait, and a
-        // thread cancelled inside the window's code aborts the whole process.
-        allStopped = worker->waitForThreadToExit (joinMs) && allStopped;
-    }
-
-    // The sound factory, when the window made one: on its own limit, at most its own
-    // leave time unless the caller gives one.
-    if (soundFactory != nullptr)
-    {
-        const int limit = factoryJoinMs >= 0 ? factoryJoinMs : std::min (joinMs, soundfactory::Factory::workerLeaveMs);
-        allStopped = soundFactory->stop (limit) && allStopped;
-    }
-
-    return allStopped;
+    return dawcore::closing::stopWorkers (*session, joinMs, factoryJoinMs);
 }
 
 juce::String DawComponent::setAsideMessage() const

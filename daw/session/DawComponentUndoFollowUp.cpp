@@ -40,17 +40,6 @@ void DawComponent::reconcileRoutingAfterUndo()
     dawcore::undorouting::reconcile (*session);
 }
 
-bool DawComponent::brainBusy() const
-{
-    return runThread.isThreadRunning();
-}
-
-bool DawComponent::takeBackRun (const juce::String& gesture)
-{
-    undoGesture = gesture;
-    return startAction ("undo");
-}
-
 //==============================================================================
 void DawComponent::nameCarried (const juce::String& old, const juce::String& now, bool stemBack)
 {

@@ -107,8 +107,7 @@ DawComponent::DawComponent (juce::File folder)
     frontProject = this;
 
     if (! applyOscConfig())
-        setStatus ("OSC remote: could not listen on port " + juce::String (dawsession::getOscConfig (engine).second)
-                     + " (in use) - it is off for this window");
+        setStatus (session->oscInUseText ("for this window"));
 
     refreshPluginPedal();
     wireDuckSidechains();

@@ -414,10 +414,10 @@ public:
     /** Tells the user where the last save went after a recovery. */
     void noteRecovered (const juce::File& kept);
 
-    /** Switches the window to another edit of the project's library: saves the open one,
-        refuses while work runs on it, then loads the other and brings everything over.
-        {"ok": true}, also for the edit already open, or {"ok": false, "error"}
-        (daw/session/DawComponentEditItems.cpp). */
+    /** Switches the window to another edit of the project's library: the session's switch
+        (Session::openEditItem), which the window shows through its host calls
+        (daw/session/DawComponentEditSwitch.cpp). {"ok": true}, also for the edit already
+        open, or {"ok": false, "error"}. */
     juce::var openEditItem (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& editItem);
 
     //==============================================================================

@@ -1,7 +1,7 @@
-// Damaged files are kept aside, never silently replaced: edit files cut short or far too
-// large, and a preferences file that is not JSON; and the notice that one was kept aside
-// stays on screen until the user has seen it.
-#include "daw/app/Prefs.h"
+// Damaged edit files are kept aside, never silently replaced, as the session window opens
+// them: edit files cut short or far too large, byte for byte, with their alert; and the notice
+// that one was kept aside stays on screen until the user has seen it. (An edit cut anywhere
+// refused before it loads, and a damaged preferences file: tests/core/CoreDamagedFilesTests.cpp.)
 #include "daw/session/DawOpening.h"
 #include "daw/window/DawComponent.h"
 #include "engine/model/AudioTrack.h"
@@ -96,39 +96,6 @@ protected:
         return folder.findChildFiles (juce::File::findFiles, false, "session.corrupt-*.tracktionedit");
     }
 };
-
-TEST_F (AppDamagedFiles, AnEditCutAnywhereIsRefusedBeforeItLoads)
-{
-    // Wherever the cut falls (inside a value, between attributes, right after one), the file
-    // is not a whole edit; the parser alone takes some of these cuts for an empty edit.
-    const auto folder = folderInHome ("Cut");
-    const auto whole = savedProject (folder);
-    const auto text = whole.toString();
-    const int tagEnd = text.indexOf ("<EDIT") + text.substring (text.indexOf ("<EDIT")).indexOf (">");
-    ASSERT_GT (tagEnd, 60);
-
-    const auto cut = folder.getChildFile ("cut.tracktionedit");
-    int acceptedByTheParser = 0;
-
-    for (int length = text.indexOf ("<EDIT") + 6; length <= tagEnd; ++length)
-    {
-        ASSERT_TRUE (cut.replaceWithData (whole.getData(), (size_t) length));
-        EXPECT_TRUE (dawsession::editFileDamage (cut).isNotEmpty()) << length;
-        acceptedByTheParser += juce::parseXML (cut) != nullptr ? 1 : 0;
-    }
-
-    EXPECT_GT (acceptedByTheParser, 0) << "some cuts parse as an element without children";
-
-    // Past the root tag too, every cut is refused by the check or by the parser the loader uses.
-    for (int length = tagEnd + 1; length <= text.lastIndexOf (">"); ++length)
-    {
-        ASSERT_TRUE (cut.replaceWithData (whole.getData(), (size_t) length));
-        EXPECT_TRUE (dawsession::editFileDamage (cut).isNotEmpty() || juce::parseXML (cut) == nullptr) << length;
-    }
-
-    ASSERT_TRUE (cut.replaceWithData (whole.getData(), whole.getSize()));
-    EXPECT_EQ (dawsession::editFileDamage (cut), "") << "a whole edit";
-}
 
 TEST_F (AppDamagedFiles, EveryDamagedEditIsKeptAsideByteForByteAndTheProjectRebuilt)
 {
@@ -264,42 +231,6 @@ TEST_F (AppDamagedFiles, ABinaryEditThatIsNotAllOfItsFileIsKeptAsideNotOpenedAsW
         ASSERT_TRUE (qtest::pumpUntil ([&] { return ! alerts.shown.empty(); }, 5000)) << "the alert is shown";
         ASSERT_EQ (alerts.shown.size(), 1u);
         EXPECT_EQ (alerts.shown[0].title, "Session file couldn't be read");
-    }
-}
-
-TEST_F (AppDamagedFiles, ADamagedPreferencesFileIsKeptAsideBeforeTheDefaultsAreUsed)
-{
-    struct Case { const char* text; bool kept; };
-    const Case cases[] = { { "{\"autosaveSeconds\": 30,", true }, { "[1, 2]", true }, { "\xff\xfe not json", true },
-                           { "  \n", false }, { "{\"autosaveSeconds\": 30}", false } };
-
-    for (const auto& c : cases)
-    {
-        const auto file = home().getChildFile ("settings").getChildFile ("prefs.json");
-        file.getParentDirectory().deleteRecursively();
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithData (c.text, std::strlen (c.text)));
-
-        juce::File aside { "/nowhere" };
-        const auto p = dawprefs::load (file, &aside);
-
-        if (! c.kept)
-        {
-            EXPECT_EQ (aside, juce::File()) << c.text;
-            EXPECT_TRUE (file.existsAsFile()) << c.text;
-            continue;
-        }
-
-        EXPECT_EQ (p.autosaveSeconds, 20) << "the defaults: " << c.text;
-        ASSERT_TRUE (aside.existsAsFile()) << c.text;
-        EXPECT_TRUE (aside.getFileName().matchesWildcard ("prefs.corrupt-\?\?\?\?\?\?\?\?-\?\?\?\?\?\?.json", false)) << aside.getFileName();
-        EXPECT_EQ (aside.getParentDirectory(), file.getParentDirectory());
-        EXPECT_EQ (bytesOf (aside), juce::MemoryBlock (c.text, std::strlen (c.text))) << c.text;
-
-        // The defaults saved over the name leave the kept copy as it was.
-        dawprefs::save (file, p);
-        ASSERT_TRUE (file.existsAsFile());
-        EXPECT_EQ (bytesOf (aside), juce::MemoryBlock (c.text, std::strlen (c.text))) << c.text;
     }
 }
 

@@ -117,9 +117,8 @@ TEST_F (AppSnapshotWindow, TheWindowsSnapshotIsAHeadlessOnesWithOnlyTheViewsAdde
     auto headless = dawcore::Session::open (w.getEdit()->engine, folderInHome ("Song"), nobody);
     ASSERT_NE (headless, nullptr);
     ASSERT_NE (headless->edit(), nullptr);
-    // The window opens the project's library as it opens; a session on its own once a command
-    // needs it.
-    ASSERT_NE (headless->libraryForCommands(), nullptr);
+    // Both open the project's library as they open.
+    ASSERT_NE (headless->library(), nullptr);
     headless->selection().selected = juce::StringArray ("Audio 1");
     headless->deck().capture = true;
     const auto alone = dawcore::snapshotpush::sessionBuild (*headless, true);

@@ -635,9 +635,11 @@ protected:
 
 TEST_F (CoreLibraryCommands, TheListsNameTheLibrarysEditsTheOpenOneAndItsItemsWithTheirCategoryWords)
 {
-    EXPECT_TRUE (dawcore::librarylists::edits (*session).empty()) << "no library before its first use";
+    // The library opened with the project, as the session window opens it: the open edit
+    // listed as its one edit, no other item yet.
+    ASSERT_EQ (dawcore::librarylists::edits (*session).size(), 1u) << "the library opens with the project";
     EXPECT_TRUE (dawcore::librarylists::items (*session).empty());
-    EXPECT_TRUE (dawcore::librarylists::openEditId (*session).isEmpty());
+    EXPECT_EQ (dawcore::librarylists::openEditId (*session), edit().getProjectItemID().toString());
     ASSERT_NE (session->libraryForCommands(), nullptr);
 
     while (dawcore::librarylists::edits (*session).size() < 3)
@@ -719,7 +721,7 @@ TEST_F (CoreLibraryCommands, ItemsAreAddedFoundAndRemovedOnTheSessionsOwnLibrary
 {
     const auto file = folder.getChildFile ("loop.txt");
     ASSERT_TRUE (file.replaceWithText ("not audio"));
-    EXPECT_EQ (session->library(), nullptr) << "opened on first use";
+    ASSERT_NE (session->library(), nullptr) << "opened with the project";
 
     const auto first = ok ("library.add", obj ({ { "path", file.getFullPathName() }, { "name", "Loop" } }));
     EXPECT_FALSE (first.getDynamicObject()->hasProperty ("already_in_library"));

@@ -1,10 +1,12 @@
 // What a session with no window leaves behind as it closes, as the session window leaves it:
 // the co-edits and renames the brain has not heard parked in the brain folder for the next
 // opening (or, after the user's "Don't Save", the unsaved chat declined instead), nothing
-// written into a scratch folder, and the temporary version gone unless another live copy held
-// the project.
+// written into a scratch folder, the temporary version gone unless another live copy held
+// the project, and the session's worker threads stopped within their limits.
 #include "daw/core/Autosave.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/project/Closing.h"
 #include "daw/core/project/QuitReview.h"
 
 #include "engine/model/EditFileOperations.h"
@@ -154,4 +156,32 @@ TEST_F (CoreProjectClosing, AnExportThatBorrowedNothingStillWritesTheSaveOwedToI
     EXPECT_TRUE (f.getChildFile ("session.tracktionedit").loadFileAsString().contains ("name=\"Bass\""));
     EXPECT_TRUE (s->exportRun().running.load()) << "the run still counts as running until it ends";
     s->exportRun().running = false;
+}
+
+TEST_F (CoreProjectClosing, TheWorkersStopWithinTheirLimitsAndOneThatDoesNotHearTheStopIsReported)
+{
+    auto session = open (folder ("Workers"));
+    ASSERT_NE (session, nullptr);
+    struct Case { const char* errand; bool stops; };
+    const Case cases[] = { { nullptr, true }, { "console_park", true }, { "console_park_deaf", false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.errand != nullptr ? c.errand : "nothing running");
+        auto& errands = session->errands();
+        session->errandQueues().parkMs = 3000;
+
+        if (c.errand != nullptr)
+            ASSERT_TRUE (session->startErrand (c.errand));
+
+        EXPECT_EQ (dawcore::closing::stopWorkers (*session, c.stops ? 4000 : 200, -1), c.stops);
+        EXPECT_EQ (errands.isRunning(), ! c.stops);
+        EXPECT_TRUE (session->exportRun().cancel.load()) << "the export is told to give up";
+        EXPECT_TRUE (session->brain().client().stopping.load()) << "the brain's waits give up";
+
+        // The deaf one ends once its time is up; the next case starts afresh.
+        ASSERT_TRUE (qtest::pumpUntil ([&errands] { return ! errands.isRunning(); }, 10000));
+        session->brain().client().stopping.store (false);
+        session->exportRun().cancel.store (false);
+    }
 }

@@ -1,9 +1,11 @@
 // Switching a session with no window to another edit of its project: the open edit answers
 // at once and other items are no edits, an empty edit file opens as a new edit without tracks,
 // the edit commands' refusals, what keeps the open edit (the host's holds, a render, a save
-// that fails), coming back to an edit loads what its switch saved, and the brain following
-// the switch to the new edit's folder.
+// that fails), coming back to an edit loads what its switch saved, what the host hears of a
+// switch and what each edit brings of its own, and the brain following the switch to the new
+// edit's folder.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/core/project/EditSwitch.h"
 #include "daw/core/project/SessionClock.h"
@@ -30,6 +32,24 @@ namespace core_project_edit_switch_tests
         juce::String editLeaveRefusal() override   { return holding; }
         bool exportRendering() const override      { return exporting; }
         bool renderHeld() const override           { return rendering; }
+
+        /** What the host heard of a switch, in order: "leaving", "taken up <id>" (with " file"
+            when the file is the item's), "opened". */
+        juce::StringArray switchCalls;
+        void editLeaving() override { switchCalls.add ("leaving"); }
+        void editTakenUp (const tracktion::engine::ProjectItem::Ptr& item, const juce::File& file) override
+        {
+            switchCalls.add ("taken up " + item->getID().toString() + (file == item->getSourceFile() ? " file" : ""));
+        }
+        void editOpened() override
+        {
+            switchCalls.add ("opened");
+            KeepingHost::editOpened();
+        }
+
+        /** The notes said when the asides' answers still to come were dropped. */
+        juce::StringArray asideNotes;
+        void asidesDropped (const juce::String& note) override { asideNotes.add (note); }
     };
 
     juce::String idArgs (const juce::String& id)
@@ -180,6 +200,69 @@ TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItF
 
     ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
     EXPECT_EQ (trackNames(), "Bass");
+}
+
+TEST_F (CoreProjectEditSwitch, AnErrandThatRunsKeepsTheOpenEditAndTheAsidesAskedInItAreDropped)
+{
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    auto* before = session->edit();
+    {
+        const juce::ScopedLock sl (session->chatWaits().lock);
+        session->chatWaits().pending["c1"] = 1;
+    }
+
+    // An errand of the session's own holds the errand thread until it is let go.
+    ASSERT_TRUE (session->startErrand ("console_park"));
+    EXPECT_EQ (errorOf (session->openEditItem (b)), "can't switch edits during a run");
+    EXPECT_EQ (session->edit(), before);
+    {
+        const juce::ScopedLock sl (session->chatWaits().lock);
+        EXPECT_TRUE (session->chatWaits().pending.empty()) << "an answer asked in the edit can no longer land in it";
+    }
+    EXPECT_EQ (switchHost.asideNotes,
+               juce::StringArray (juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in")));
+
+    session->errandQueues().parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 10000));
+    EXPECT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    EXPECT_EQ (edit().getProjectItemID(), b->getID());
+    EXPECT_EQ (switchHost.asideNotes.size(), 1) << "nothing was waiting any more";
+}
+
+TEST_F (CoreProjectEditSwitch, TheHostHearsTheSwitchInOrderAndTheEditsOwnTempoFlagAndNoStandingCopyCrossOver)
+{
+    auto main = mainEdit();
+    auto b = newEdit ("B");
+    ASSERT_NE (main, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    // The main edit's tempo is the user's; the rescue holds a standing copy of it.
+    ASSERT_TRUE ((bool) run ("tempo.set", "{\"bpm\": 97}")["ok"]);
+    ASSERT_TRUE (session->mixResults().userTempo);
+    session->recovery().standingCopy.tree = edit().state.createCopy();
+
+    // Each switch: the host lets go, takes the edit up once it is the session's, and shows it
+    // once the brain was told; the tempo flag is each edit's own and no copy of the edit left
+    // stands for the edit opened.
+    struct Step { const char* name; bool toB; bool userTempo; };
+    const Step steps[] = { { "to B", true, false }, { "back to main", false, true } };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        auto item = step.toB ? b : main;
+        switchHost.switchCalls.clear();
+        const int rebuilds = switchHost.trackRebuilds;
+
+        ASSERT_TRUE ((bool) session->openEditItem (item)["ok"]);
+        EXPECT_EQ (switchHost.switchCalls.joinIntoString (" | "), "leaving | taken up " + item->getID().toString() + " file | opened");
+        EXPECT_EQ (switchHost.trackRebuilds, rebuilds + 1) << "the default editOpened shows the tracks again";
+        EXPECT_EQ (edit().getProjectItemID(), item->getID());
+        EXPECT_EQ (session->mixResults().userTempo, step.userTempo);
+        EXPECT_FALSE (session->recovery().standingCopy.tree.isValid());
+        EXPECT_FALSE (edit().hasChangedSinceSaved()) << "the switch's own steps are no change of the user's";
+    }
 }
 
 TEST_F (CoreProjectEditSwitch, EachEditBringsItsOwnChatSessionsInItsBrainFolder)

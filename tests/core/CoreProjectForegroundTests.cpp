@@ -2,7 +2,8 @@
 // it plays nothing, holds no device and no longer stores the engine settings; in front again
 // it opens the device anew with a playback context and stores them again; and a quarantine
 // another session made (or lifted) on disk meanwhile reaches its edit without an undo step,
-// owing the brain a snapshot only when something changed.
+// owing the brain a snapshot only when something changed; and the remote ports go free behind
+// and are taken back in front.
 #include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
 #include "daw/core/project/Foreground.h"
@@ -18,6 +19,8 @@
 #include "tests/engine/HostedPluginTestSupport.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/FakeAudioDevice.h"
+#include "tests/support/OscRemote.h"
+#include "daw/remote/OscBridge.h"
 
 namespace core_project_foreground_tests
 {
@@ -108,4 +111,41 @@ TEST_F (CoreProjectForeground, AQuarantineMadeOrLiftedOnDiskReachesTheEditWithou
     EXPECT_FALSE (dawcore::foreground::syncQuarantine (*session));
     EXPECT_EQ (host.snapshotsOwed, 2);
     EXPECT_TRUE (hosted->isEnabled());
+}
+
+TEST_F (CoreProjectForeground, BehindTheRemotePortsGoFreeAndInFrontTheyAreTakenBackOrSaidTaken)
+{
+    const int port = qtest::freeUdpPort();
+    ASSERT_GT (port, 0);
+    qtest::setOsc (*engine, true, port);
+    ASSERT_TRUE (session->applyOsc());
+    ASSERT_NE (session->oscBridge(), nullptr);
+    ASSERT_TRUE (session->oscBridge()->isListening());
+
+    dawcore::foreground::freeRemotes (*session);
+    EXPECT_FALSE (session->oscBridge()->isListening()) << "the port is free for the session in front";
+
+    // Free again in front: listening as the settings say. Taken meanwhile: said, and off.
+    struct Case { const char* name; bool taken; };
+    const Case cases[] = { { "free", false }, { "taken by another program", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dawcore::foreground::freeRemotes (*session);
+        juce::DatagramSocket other;
+
+        if (c.taken)
+            ASSERT_TRUE (other.bindToPort (port, "127.0.0.1"));
+
+        host.lines.clear();
+        dawcore::foreground::takeRemotesBack (*session);
+        EXPECT_EQ (session->oscBridge()->isListening(), ! c.taken);
+        EXPECT_EQ (host.lines.contains ("OSC remote: could not listen on port " + juce::String (port) + " (in use) - it is off for now"),
+                   c.taken)
+            << host.statusText();
+    }
+
+    qtest::setOsc (*engine, false, port);
+    ASSERT_TRUE (session->applyOsc());
 }

@@ -1,7 +1,8 @@
 // Opening a project folder as a session with no window: a scratch folder left alone until a
 // command or a save makes it a project, the lock, an unreadable edit kept aside and the tracks
-// rebuilt, a save blocked while it cannot be kept, a copied project's own library, and the
-// recovery offer taken or declined through the host's question. Files are read back from disk.
+// rebuilt, a save blocked while it cannot be kept, a copied project's own library, the
+// library and the OSC remote as the window opens them, and the recovery offer taken or
+// declined through the host's question. Files are read back from disk.
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
 #include "daw/core/Session.h"
@@ -13,6 +14,8 @@
 
 #include "engine/model/EditFileOperations.h"
 #include "tests/support/CoreSessionFixture.h"
+#include "tests/support/OscRemote.h"
+#include "daw/remote/OscBridge.h"
 #include "tests/support/ProjectFolders.h"
 
 #include <unistd.h>
@@ -246,6 +249,95 @@ TEST_F (CoreProjectOpening, ACopiedProjectGetsALibraryOfItsOwnAtOpening)
     EXPECT_NE (s->library()->getProjectID(), originalId);
     EXPECT_EQ (s->edit()->getProjectItemID().getProjectID(), s->library()->getProjectID());
     EXPECT_EQ (s->library()->getProjectItemAt (0)->getSourceFile(), copy.getChildFile ("session.tracktionedit"));
+}
+
+TEST_F (CoreProjectOpening, TheLibraryOpensWithTheProjectAsInTheWindowAndAScratchFolderGetsOneAsItBecomesAProject)
+{
+    const auto search = [] (dawcore::Session& s, const char* query)
+    {
+        auto* args = new juce::DynamicObject();
+        args->setProperty ("query", query);
+        return s.run ("library.search", juce::var (args));
+    };
+
+    // A project: the library is there before any command, the edit listed as "Main" and
+    // written, and what the commands, the snapshot and a search read names it.
+    {
+        auto f = folder ("Band");
+        auto s = open (f);
+        ASSERT_NE (s, nullptr);
+        ASSERT_NE (s->library(), nullptr) << "opened with the project, before any command";
+        EXPECT_TRUE (f.getChildFile ("library.tracktion").existsAsFile());
+        auto main = s->library()->getProjectItemAt (0);
+        ASSERT_NE (main, nullptr);
+        EXPECT_EQ (main->getName(), "Main");
+        EXPECT_EQ (main->getSourceFile(), f.getChildFile ("session.tracktionedit"));
+        EXPECT_TRUE (main->getSourceFile().existsAsFile());
+        EXPECT_EQ (s->edit()->getProjectItemID(), main->getID());
+        EXPECT_FALSE (s->edit()->hasChangedSinceSaved()) << "opening the library is no change of the user's";
+        EXPECT_EQ (s->snapshot()["edits"]["current_id"].toString(), main->getID().toString());
+
+        const auto found = search (*s, "Main");
+        ASSERT_TRUE ((bool) found["ok"]) << juce::JSON::toString (found);
+        ASSERT_EQ (found["matches"].size(), 1);
+        EXPECT_EQ (found["matches"][0]["id"].toString(), main->getID().toString());
+    }
+
+    // A scratch folder: none, and nothing written; a library command makes the folder a
+    // project first, as it does in the window, and finds its library opened then.
+    {
+        auto f = folder ("Loose");
+        writeSineWav (f.getChildFile ("song.wav"));
+        const auto before = listing (f);
+        auto s = open (f);
+        ASSERT_NE (s, nullptr);
+        ASSERT_TRUE (s->isScratch());
+        EXPECT_EQ (s->library(), nullptr);
+        EXPECT_FALSE (s->snapshot().hasProperty ("edits"));
+        EXPECT_EQ (listing (f), before) << "nothing written while it is a scratch folder";
+
+        const auto found = search (*s, "Main");
+        ASSERT_TRUE ((bool) found["ok"]) << juce::JSON::toString (found);
+        EXPECT_FALSE (s->isScratch());
+        EXPECT_EQ (s->opening().becameProjectReason, "the command library.search");
+        ASSERT_NE (s->library(), nullptr);
+        EXPECT_EQ (found["matches"].size(), 1);
+    }
+}
+
+TEST_F (CoreProjectOpening, TheStoredOscSettingsAreAppliedAtOpeningAsTheWindowAppliesThem)
+{
+    const int port = qtest::freeUdpPort();
+    ASSERT_GT (port, 0);
+
+    // Off: nothing listens. On: the bridge listens on the stored port. On, with the port
+    // held by another program: the session opens and says the remote is off.
+    {
+        qtest::setOsc (*engine, false, port);
+        auto s = open (folder ("Off"));
+        ASSERT_NE (s, nullptr);
+        EXPECT_FALSE ((bool) s->snapshot()["osc"]["listening"]);
+    }
+    {
+        qtest::setOsc (*engine, true, port);
+        auto s = open (folder ("On"));
+        ASSERT_NE (s, nullptr);
+        ASSERT_NE (s->oscBridge(), nullptr) << "the stored settings turn the remote on at opening";
+        EXPECT_TRUE (s->oscBridge()->isListening());
+        EXPECT_TRUE ((bool) s->snapshot()["osc"]["listening"]);
+        EXPECT_EQ ((int) s->snapshot()["osc"]["port"], port);
+    }
+    {
+        juce::DatagramSocket holder;
+        ASSERT_TRUE (holder.bindToPort (port, "127.0.0.1"));
+        host.lines.clear();
+        auto s = open (folder ("Taken"));
+        ASSERT_NE (s, nullptr);
+        EXPECT_FALSE ((bool) s->snapshot()["osc"]["listening"]);
+        EXPECT_TRUE (host.lines.contains ("OSC remote: could not listen on port " + juce::String (port) + " (in use) - it is off for now"))
+            << host.statusText();
+    }
+    qtest::setOsc (*engine, false, port);
 }
 
 TEST_F (CoreProjectOpening, AnEditNestedSixtyThousandDeepIsSetAsideAndTheRebuiltProjectOpensAgain)

@@ -278,6 +278,11 @@ protected:
             if (auto* key = o->getProperty ("key").getDynamicObject(); key != nullptr && key->getProperty ("source") != "set")
                 o->removeProperty ("key");
 
+        // The library lists the stems of the tracks' audio as the project opens (as the session
+        // window opens it): what it lists after a reopening is the opening's, not the edit's.
+        if (auto* o = snapshot.getDynamicObject())
+            o->removeProperty ("library");
+
         // Numbers to nine places, as the edit file keeps a time to fifteen digits; on lines of
         // their own, so that a difference shows as one.
         rackSeqRound (snapshot);

@@ -1,7 +1,7 @@
 // The assistant's turns on a session with no window: the session's turn gate makes a turn of
 // several undo transactions one step of edit.undo and edit.redo, the user's own undo of a
 // turn is noted for the model, the assistant's undo of its turn checks that the turn is on
-// top, and an engineer's run that landed last is taken back through the host.
+// top, and an engineer's run that landed last is taken back through the brain's undo errand.
 #include "daw/core/Session.h"
 
 #include "engine/model/AudioTrack.h"
@@ -13,19 +13,22 @@ namespace core_turn_undo_detail
 {
     namespace te = tracktion::engine;
 
-    /** A host whose brain takes a run back when told to (or refuses), keeping the gestures. */
+    /** A host that starts the brain's "undo" errand its own way (or cannot), keeping the
+        gesture the session set for it; the session starts every other errand itself. */
     struct RunHost : qtest::KeepingHost
     {
-        bool takeBackRun (const juce::String& gesture) override
+        std::optional<bool> startErrand (const juce::String& name) override
         {
-            gestures.add (gesture);
+            if (name != "undo")
+                return std::nullopt;
+
+            gestures.add (gestureOf != nullptr ? gestureOf() : juce::String());
             return takesRunsBack;
         }
 
-        bool brainBusy() const override { return busy; }
-
+        std::function<juce::String()> gestureOf;
         juce::StringArray gestures;
-        bool takesRunsBack = true, busy = false;
+        bool takesRunsBack = true;
     };
 
     class CoreTurnUndo : public qtest::SessionTestWith<RunHost>
@@ -119,8 +122,9 @@ TEST_F (CoreTurnUndo, TheAssistantsUndoOfItsTurnChecksTheTurnIsOnTopAndARedoSays
     EXPECT_EQ (session->turns().undoneAgentTurns.count (3), 0u);
 }
 
-TEST_F (CoreTurnUndo, AnEngineersRunThatLandedLastIsTakenBackThroughTheHost)
+TEST_F (CoreTurnUndo, AnEngineersRunThatLandedLastIsTakenBackThroughTheBrainsUndoErrand)
 {
+    host.gestureOf = [this] { return session->turnInputs().undoGesture; };
     add ("Vox");
     const int depth = undo().getUndoDescriptions().size();
     session->turns().runMarks.push_back ({ "g-1", depth });
@@ -131,15 +135,16 @@ TEST_F (CoreTurnUndo, AnEngineersRunThatLandedLastIsTakenBackThroughTheHost)
     EXPECT_EQ (host.gestures, juce::StringArray ("g-1"));
     EXPECT_EQ (trackNames(), "Vox");
 
-    // A busy brain, or one that cannot start, leaves the undo to the history.
-    host.busy = true;
+    // An errand that runs, or an undo errand that cannot start, leaves the undo to the history.
+    ASSERT_TRUE (session->startErrand ("console_park"));
     EXPECT_EQ (run ("edit.undo")["undone"].toString(), "add track");
     EXPECT_EQ (host.gestures.size(), 1) << "a busy brain is not asked";
     EXPECT_EQ (trackNames(), "");
     EXPECT_EQ (undo().getUndoDescriptions().size(), depth - 1);
     EXPECT_EQ (session->turns().runMarks.back().undoCount, depth - 1) << "a mark never sits deeper than the history left";
 
-    host.busy = false;
+    session->errandQueues().parkEvent.signal();
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return ! session->errands().isRunning(); }, 10000));
     host.takesRunsBack = false;
     ASSERT_TRUE ((bool) run ("edit.redo")["ok"]);
     session->turns().runMarks.back().undoCount = undo().getUndoDescriptions().size();

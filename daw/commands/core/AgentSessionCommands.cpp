@@ -7,6 +7,7 @@
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/RoutingErrands.h"
+#include "daw/core/UndoFollowUp.h"
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
@@ -68,8 +69,7 @@ namespace agent_session_commands_detail
         if (errandRuns (call))
             return turnRuns (call) ? agentBusy() : afterTurn (call);
 
-        session.turnInputs().undoGesture = call.strArg ("gesture");
-        return session.startErrand ("undo") ? Call::ok() : afterTurn (call);
+        return dawcore::undofollowup::takeBackRun (session, call.strArg ("gesture")) ? Call::ok() : afterTurn (call);
     }
 
     juce::var agentAutoMix (Call& call)

@@ -318,7 +318,7 @@ namespace audio_clip_session_commands_detail
             }
         }
 
-        if (wasEmpty && call.agentTurn && call.host.brainBusy())
+        if (wasEmpty && call.agentTurn && call.session.errands().isRunning())
             reply = with (reply, { { "note", "the track's audio is registered for measuring when this turn ends" } });
 
         return reply;

@@ -147,7 +147,7 @@ namespace clip_place_commands_detail
         if (! ops)
             return Call::fail (noView);
 
-        const bool errandRuns = call.host.brainBusy();
+        const bool errandRuns = call.session.errands().isRunning();
         const auto focused = trackargs::focusOf (call);
 
         // A focused bus or return goes through its own remove command.

@@ -1,11 +1,12 @@
 // Undo, redo and save, with or without a window: an undo or redo steps a whole agent turn
 // (the session's turn gate), takes an engineer's run back through the brain when that landed
-// last (the host's takeBackRun), and repairs what the step left (dawcore::HistoryStep, with
+// last (dawcore::undofollowup::takeBackRun), and repairs what the step left (dawcore::HistoryStep, with
 // the host's historyStepped for what it keeps); a save is the host's own or the session's.
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/ClipOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/SessionUndo.h"
+#include "daw/core/UndoFollowUp.h"
 
 #include "engine/model/Edit.h"
 
@@ -92,14 +93,14 @@ namespace edit_session_commands_detail
                                + dash() + "the timeline was left as it is");
         }
         else if (! expectAgent && ! call.agentTurn && edit != nullptr && ! turns.runMarks.empty()
-                 && turns.runMarks.back().undoCount == undoDepth (*edit) && ! call.host.brainBusy())
+                 && turns.runMarks.back().undoCount == undoDepth (*edit) && ! call.session.errands().isRunning())
         {
             // The engineer's run landed last and nothing undoable came after it (its levels
             // are no step of the history): the undo takes that whole run back, through the
             // brain, which also undoes the run's timeline edits.
             const auto gesture = turns.runMarks.back().name;
 
-            if (call.host.takeBackRun (gesture))
+            if (dawcore::undofollowup::takeBackRun (call.session, gesture))
             {
                 auto reply = Call::ok();
                 reply.getDynamicObject()->setProperty ("undoing_run", gesture);

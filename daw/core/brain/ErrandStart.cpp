@@ -18,22 +18,6 @@
 
 namespace dawcore::errandstart
 {
-namespace
-{
-    void dropStandingCopy (Session& session)
-    {
-        auto& state = session.recovery();
-
-        if (! state.standingCopy.tree.isValid())
-            return;
-
-        state.standingCopy = {};
-
-        if (state.rescueOwner != nullptr)
-            rescuesave::clearStanding (state.rescueOwner);
-    }
-}
-
 std::map<juce::String, juce::var> liveChains (Session& session)
 {
     // Deep copies (getChainVar hands one out): the errand thread keeps them while the message
@@ -121,7 +105,7 @@ void refreshStandingCopy (Session& session, const juce::File& editFile, bool for
 
     if (! edit->hasChangedSinceSaved())
     {
-        dropStandingCopy (session);
+        recovery::dropStandingCopy (session);
         return;
     }
 

@@ -4,11 +4,15 @@
 
 #include "daw/core/Session.h"
 #include "daw/core/brain/CoeditQueue.h"
+#include "daw/content/SoundFactory.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawSaving.h"
 
 #include "engine/model/EditFileOperations.h"
+
+#include <algorithm>
 
 namespace te = tracktion::engine;
 
@@ -47,5 +51,49 @@ void finish (Session& session, bool discard)
         dawsession::declineUnsavedSession (session.brainFolder());
 
     dropTempVersion (session, session.editFile());
+}
+
+bool stopWorkers (Session& session, int joinMs, int factoryJoinMs)
+{
+    auto& errandThread = session.errands().thread();
+    auto& exportRun = session.exportRun();
+    auto& brain = session.brain().client();
+
+    // A run in progress is cancelled at the brain; the export and every wait on the brain
+    // give up.
+    if (errandThread.isThreadRunning())
+        brain.cancelRun();
+
+    exportRun.cancel.store (true, std::memory_order_release);
+    brain.stopping.store (true, std::memory_order_release);
+
+    // Each worker is asked to exit, woken and waited for on its own limit; a worker that was
+    // not running counts as stopped.
+    bool allStopped = true;
+
+    for (juce::Thread* worker : { static_cast<juce::Thread*> (&errandThread), &exportRun.thread() })
+    {
+        if (! worker->isThreadRunning())
+            continue;
+
+        worker->signalThreadShouldExit();
+
+        if (worker == &errandThread)
+            errandThread.wake.signal();
+
+        // Only wait: juce::Thread::stopThread kills a thread that outlives the wait, and a
+        // thread cancelled inside the session's code aborts the whole process.
+        allStopped = worker->waitForThreadToExit (joinMs) && allStopped;
+    }
+
+    // The sound factory, when the session made one: on its own limit, at most its own leave
+    // time unless the caller gives one.
+    if (auto& factory = session.soundTickets().factory; factory != nullptr)
+    {
+        const int limit = factoryJoinMs >= 0 ? factoryJoinMs : std::min (joinMs, soundfactory::Factory::workerLeaveMs);
+        allStopped = factory->stop (limit) && allStopped;
+    }
+
+    return allStopped;
 }
 }

@@ -33,5 +33,14 @@ namespace dawcore
             (`discard`), the brain's unsaved chat declined instead; then the temporary version
             dropped. */
         void finish (Session& session, bool discard);
+
+        /** The session's worker threads stopped for a close, each within its limit: a run in
+            progress cancelled at the brain, the export and every wait on the brain told to
+            give up, the errand and export threads asked to exit and waited for `joinMs` each
+            (only waited for: a thread killed inside the session's code would end the
+            process), then the sound factory within `factoryJoinMs` (below 0: at most its own
+            leave time, and no longer than `joinMs`). True when every worker stopped (one that
+            was not running counts as stopped). */
+        bool stopWorkers (Session& session, int joinMs, int factoryJoinMs);
     }
 }

@@ -1,15 +1,23 @@
 // Switching a session to another edit of its project: the refusals that keep the open edit,
-// loading (or making) the other one, and a headless session's own switch.
+// loading (or making) the other one, and the switch itself, one for a session on its own and
+// for the session window, which shows it through its host.
 #include "daw/core/project/EditSwitch.h"
 
+#include "daw/app/StoredIds.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/PluginPedal.h"
+#include "daw/core/ReferencePlay.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
+#include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/Errands.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/project/Closing.h"
+#include "daw/core/project/ChainHarvest.h"
 #include "daw/core/project/EditReading.h"
+#include "daw/core/ChatRail.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
@@ -45,8 +53,15 @@ juce::var refusal (Session& session)
 {
     auto& host = session.host();
 
+    // An answer asked for in this edit can no longer land in it.
+    if (session.edit() != nullptr)
+        chatsend::dropAsides (session, juce::String::fromUTF8 ("that answer won't come \xe2\x80\x94 you left the edit it was asked in"));
+
     if (const auto held = host.editLeaveRefusal(); held.isNotEmpty())
         return dawcmd::failReply (held);
+
+    if (session.errands().isRunning())
+        return dawcmd::failReply ("can't switch edits during a run");
 
     if (host.exportRendering())
         return dawcmd::failReply ("can't switch edits while an export is rendering");
@@ -118,9 +133,56 @@ void takeUp (Session& session, const te::ProjectItem& item, std::vector<dawsessi
     lostfreezes::owe (session, now);
     session.knownTakes().clear();
     takecheck::noteKnown (session);
+    // Whether the user set the tempo (the brain's tempo then leaves it) is the edit's own.
+    session.mixResults().userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
     // No deck owns playback, the edit's own click as it is, and the user's undo preferences.
     dawsession::backToArrangement (*edit, nullptr);
     dawsession::applyUndoPrefs (*edit);
+}
+
+void finishTakes (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr)
+        return;
+
+    // A take that records stops without being discarded, and is checked as after any stop.
+    if (auto& transport = edit->getTransport(); transport.isRecording())
+    {
+        transport.stopRecording (false);
+        takecheck::stopped (session, session.host());
+    }
+
+    // The slot takes under way land on their pads, their loops set and the slots' records
+    // given back.
+    auto& deck = session.deck();
+
+    if (! deck.pendingSlotTakes.empty())
+    {
+        session.applyDeckLoopToLandedTakes();
+        dawsession::restoreSlotRecord (*edit, deck.pendingSlotTakes);
+        deck.pendingSlotTakes.clear();
+        deck.slotTakeAskedBeat = deck.slotTakeStartBeat = deck.slotRecordStopBeat = -1.0;
+    }
+}
+
+void mapChains (Session& session)
+{
+    auto* edit = session.edit();
+
+    // A session nothing shows finds its chains in the edit when it needs them
+    // (mixapply::chainNodes); the window keeps its map, read anew from the edit.
+    if (edit == nullptr || ! session.isHeldByWindow())
+        return;
+
+    auto& mix = session.mixResults();
+    const auto plain = chainharvest::harvest (session);
+
+    if (mix.chainNodes.empty())
+        mix.chainNodes = dawsession::insertTrackedNodes (*edit, plain);
+
+    mix.chainNodeCount = (int) mix.chainNodes.size();
 }
 
 juce::var saveFailed (const juce::String& why)
@@ -234,25 +296,29 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     if (open != nullptr && open->getProjectItemID() == item->getID())
         return dawcmd::Call::ok();
 
-    // The session window switches its views, chains, brain folder and chat with the edit.
-    if (auto hosted = hostRef.openEdit (item))
-        return *hosted;
-
-    if (isHeldByWindow() || ownEdit == nullptr)
+    if (ownEdit == nullptr)
         return dawcmd::failReply ("not an edit");
 
     if (const auto refused = editswitch::refusal (*this); ! refused.isVoid())
         return refused;
 
+    // What records now lands in the edit it was recorded in, before that edit is saved.
+    editswitch::finishTakes (*this);
+
     juce::String error;
 
-    if (open != nullptr && ! save (&error))
+    if (! save (&error))
         return editswitch::saveFailed (error);
 
+    // The guard hears what the file will load beside what plays now, so a crash inside a
+    // plug-in during the load is pinned on it at the next start.
     const auto file = item->getSourceFile();
     bool fresh = false;
     std::vector<dawsession::FreezeSaid> freezes;
-    auto next = editswitch::loadEdit (engineRef, file, folder(), fresh, freezes);
+    auto next = editswitch::loadEdit (engineRef, file, folder(), fresh, freezes, [this, open] (const juce::File& loading)
+    {
+        pedal.stampBeforeLoad (engineRef, loading, dawsession::hostedExternalPluginNames (*open));
+    });
 
     if (next == nullptr)
         return editswitch::loadFailed (file);
@@ -264,33 +330,43 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
         dawsession::insertTrackedNodes (*next, {});
     }
 
-    // What the brain has not heard of the edit left waits in that edit's brain folder, as the
-    // window's switch parks it (the brain hears the next co-edits in the new edit's); the
-    // control surfaces that followed the edit left follow the new one, and nothing mapped by
-    // node outlives the chains of the edit left.
+    // What the brain has not heard of the edit left waits in that edit's brain folder (the
+    // brain hears the next co-edits in the new edit's); the control surfaces that followed
+    // the edit left follow the new one (a window's always do), and nothing mapped by node
+    // outlives the chains of the edit left. The host lets go of what it shows of it first.
     const auto brainFolderLeft = brainFolder();
-    const bool surfacesFollowed = engineRef.getExternalControllerManager().getCurrentEdit() == open;
+    const bool surfacesFollowed = isHeldByWindow() || engineRef.getExternalControllerManager().getCurrentEdit() == open;
+    referenceplay::end (*this, false);
+    hostRef.editLeaving();
     editswitch::leave (*this);
     replaceOwnEdit (std::move (next));
+
     // The master carries its metronome, and the hardware controls mapped to chain parameters
-    // find them, as the opening and the window's switch give them; then the edit is taken up
-    // as the window's switch takes it up.
+    // find them, as the opening gives them; then the edit is taken up.
     dawsession::ensureMetronome (*ownEdit);
+    editswitch::mapChains (*this);
     dawsession::restoreMidiMappings (*ownEdit, mixapply::chainNodes (*this));
     editswitch::takeUp (*this, *item, std::move (freezes), juce::Time::getMillisecondCounter());
+    // The crash guard names the new edit's live plug-ins; the file open is readable, so
+    // nothing blocks its saves.
+    followHostedChange (*this);
+    openingState.editFileUnkept = false;
 
     if (surfacesFollowed)
         attachSurfaces (false);
 
-    // The chat is the new edit's, in its brain folder.
-    chatrail::load (*this, brainFolder());
-    // The brain follows to the new edit's folder, as it does in the session window.
+    // Nothing the session knew of the brain's view of the edit left goes with it; what shows
+    // the session takes the new edit up and names its brain folder.
     editswitch::forgetBrainOfEdit (*this);
+    hostRef.editTakenUp (item, file);
+
+    // The chat is the new edit's, in its brain folder; the brain follows to that folder, and
+    // a line it did not take is said again by the session's clock (a window's timer).
+    chatrail::load (*this, brainFolder());
     editswitch::moveBrainFolder (*this, brainFolderLeft, brainFolder());
-    // A line the brain did not take is said again by the session's clock.
     editswitch::tellBrainOrOwe (*this, brainFolder());
 
-    hostRef.tracksChanged();
+    hostRef.editOpened();
     hostRef.snapshotOwed (true);
     return dawcmd::Call::ok();
 }

@@ -16,14 +16,17 @@ namespace dawcore
 
     /** Switching a session to another edit of its project: what keeps the open edit, and the
         load of the other one. A session that owns its edit switches with these alone
-        (Session::openEditItem); the session window runs the same steps around its views,
-        chains, brain folder and chat. Message thread. */
+        (Session::openEditItem), the one switch for a session on its own and for the session
+        window alike; what shows the session hears it through the host (editLeaving,
+        editTakenUp, editOpened). Message thread. */
     namespace editswitch
     {
-        /** The refusals of a switch that come before the open edit is saved: what the host
-            holds it with (SessionHost::editLeaveRefusal: an engineer's run), an export that
-            renders it, a render of it ("can't switch edits while a track is freezing"). Void
-            when the switch may go on. */
+        /** The refusals of a switch that come before the open edit is saved, once the asides'
+            answers still to come were dropped (chatsend::dropAsides: they can no longer land
+            in the edit they were asked in): what the host holds it with
+            (SessionHost::editLeaveRefusal), an errand that runs ("can't switch edits during a
+            run"), an export that renders it, a render of it ("can't switch edits while a
+            track is freezing"). Void when the switch may go on. */
         juce::var refusal (Session& session);
 
         /** Loads and heals the edit a switch opens; a missing or empty file makes a new edit
@@ -49,11 +52,22 @@ namespace dawcore
             session's own or the window's): read as the opening reads it
             (editreading::settle), made the item's (takeOver), its freezes whose renders did
             not survive owed (daw/core/LostFreezes.h, `now`: millisecond counter), the takes
-            it already plays known, no deck owning its playback and the user's undo
-            preferences applied. What changes the edit before it (its metronome, its chains'
+            it already plays known, whether the user set its tempo read from it, no deck
+            owning its playback and the user's undo preferences applied. What changes the edit before it (its metronome, its chains'
             mapped parameters) is no change of the user's either. */
         void takeUp (Session&, const tracktion::engine::ProjectItem& item, std::vector<dawsession::FreezeSaid> freezes,
                      juce::uint32 now);
+
+        /** What records in the edit a switch leaves lands in it first: a take that records
+            stops without being discarded and is checked (takecheck::stopped), the slot takes
+            under way land on their pads with their loops and the slots' records given back.
+            The session window's finishRollingRecording forwards to it. */
+        void finishTakes (Session&);
+
+        /** A session the window holds maps the new edit's chains by node afresh
+            (chainharvest::harvest; a master chain made when the edit has none); a session
+            nothing shows finds them in the edit when it needs them. */
+        void mapChains (Session&);
 
         /** The failure of a switch whose save of the open edit failed (`why`: the save's line). */
         juce::var saveFailed (const juce::String& why);

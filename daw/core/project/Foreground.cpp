@@ -5,9 +5,11 @@
 
 #include "daw/core/HostedPlugins.h"
 #include "daw/core/ProjectOps.h"
+#include "daw/core/RemoteMcp.h"
 #include "daw/core/Session.h"
 #include "daw/core/project/ChainHarvest.h"
 #include "daw/plugins/PluginGuard.h"
+#include "daw/remote/OscBridge.h"
 #include "daw/session/DawEngineBehaviour.h"
 #include "daw/session/DawSessionDevices.h"
 #include "daw/session/EngineSettings.h"
@@ -124,6 +126,22 @@ bool syncQuarantine (Session& session)
     session.pluginPedal().refresh (session.edit());
     session.host().snapshotOwed (false);
     return true;
+}
+
+void freeRemotes (Session& session)
+{
+    if (auto& osc = session.oscBridge(); osc != nullptr)
+        osc->stop();
+
+    session.remoteMcp().stop (false);
+}
+
+void takeRemotesBack (Session& session)
+{
+    if (! session.applyOsc())
+        session.host().status (session.oscInUseText ("for now"));
+
+    session.remoteMcp().resume();
 }
 }
 }

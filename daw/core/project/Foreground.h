@@ -36,5 +36,14 @@ namespace dawcore
             rack nodes follow and the brain's snapshot is owed (SessionHost::snapshotOwed).
             Answers whether anything changed. */
         bool syncQuarantine (Session&);
+
+        /** Behind: the remote ports go free for the session in front (the OSC listener and
+            the remote MCP server stop; the tunnel stays). */
+        void freeRemotes (Session&);
+
+        /** In front again: the OSC remote listens as the stored settings say and the remote
+            MCP server starts when it is wanted, each said on the host's status line ("… (in
+            use) - it is off for now") when another program took its port meanwhile. */
+        void takeRemotesBack (Session&);
     }
 }

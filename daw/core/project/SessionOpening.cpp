@@ -161,7 +161,7 @@ void Session::replaceOwnEdit (std::unique_ptr<te::Edit> next)
 {
     // The old edit stops and lets go of its playback: the slot takes under way give their
     // inputs back and the deck's capture is over. Its temporary version's answers still to
-    // come are dropped, and nothing selected in it is kept.
+    // come are dropped, its standing rescue copy goes, and nothing selected in it is kept.
     leaveDeckPlayback();
     ownEdit->getTransport().stop (false, false, true);
 
@@ -172,6 +172,7 @@ void Session::replaceOwnEdit (std::unique_ptr<te::Edit> next)
     ownEdit->getTransport().freePlaybackContext();
     autosave::forgetWrites (*this);
     recovery::forgetHostedFlushes (*this);
+    recovery::dropStandingCopy (*this);
     ownFileOperations.reset();
     recoveryState.treeVersion.watch ({});
     recoveryState.versionOnDisk = std::make_shared<std::atomic<juce::int64>> (0);
