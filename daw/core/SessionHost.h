@@ -829,7 +829,7 @@ namespace dawcore
         /** The brain's new trigger times of the ducks it was asked about. */
         virtual void duckHitsArrived (const juce::var& hits) { juce::ignoreUnused (hits); }
         /** A co-edit changed the brain's routing plan; its answer ("buses", "bus_outputs",
-            "send_returns"). */
+            "send_returns"), which the session has kept (mixapply::routingAnswered). */
         virtual void brainRoutingAnswered (const juce::var& routing) { juce::ignoreUnused (routing); }
 
         /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):

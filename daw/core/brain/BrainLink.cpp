@@ -5,6 +5,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/MixApply.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/io/OutsideText.h"
 
@@ -374,7 +375,11 @@ void BrainLink::flush (int limitMs)
         // Co-edits that changed the routing plan (an undo's restores and removals) answer
         // the plan, so the next undo compares the edit with what the brain now holds.
         if (const auto routing = result["routing"]; routing.isObject())
-            later ([routing] (BrainLink& l) { l.session.host().brainRoutingAnswered (routing); });
+            later ([routing] (BrainLink& l)
+            {
+                mixapply::routingAnswered (l.session, routing);
+                l.session.host().brainRoutingAnswered (routing);
+            });
 
         {
             const juce::ScopedLock sl (coeditLock);

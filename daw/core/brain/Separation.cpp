@@ -8,6 +8,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/BrainLink.h"
+#include "daw/core/TrackStructure.h"
 #include "daw/session/DawBlankTrack.h"
 
 #include "engine/model/AudioTrack.h"
@@ -75,7 +76,7 @@ namespace separation_errand_detail
 
         track->insertWaveClip (name, file, { { {}, te::TimePosition::fromSeconds (audio.getLength()) }, {} },
                                te::DeleteExistingClips::no);
-        session.host().trackMade (*track);
+        trackstructure::takeInMadeTrack (session, session.host(), *track);
         return track->getName();
     }
 }
