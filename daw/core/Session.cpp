@@ -25,6 +25,7 @@
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/TempoGesture.h"
 #include "daw/core/project/SessionClock.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackPresets.h"
@@ -134,6 +135,9 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     // The master carries its metronome from the open on, as the session window gives it one
     // (saved, the edit keeps the one it has).
     dawsession::ensureMetronome (*session->edit());
+
+    // Whether the user set the tempo, as the edit keeps it: the session window reads it too.
+    tempoops::readUserTempo (*session);
 
     // The hardware controls mapped to chain parameters find them made, as the window makes
     // them when it opens the edit.

@@ -6,6 +6,7 @@
 #include "daw/noteeditors/StepGridView.h"
 
 #include "daw/app/Prefs.h"
+#include "daw/core/TempoGesture.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
@@ -111,7 +112,7 @@ DawComponent::DawComponent (juce::File folder)
     refreshPluginPedal();
     wireDuckSidechains();
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
-    userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
+    dawcore::tempoops::readUserTempo (*session);
     edit->getTransport().ensureContextAllocated();
 
     qsplash::setStatus ("Preparing workspace", 4);
