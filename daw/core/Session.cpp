@@ -121,10 +121,7 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     session->brainLinkState.stemsFromFolder = loaded.fromFolder || loaded.unreadable;
     // The track renames the brain had not heard when the folder was last closed wait for it
     // again, as the session window takes them up.
-    {
-        const juce::ScopedLock sl (session->errandQueueState.renameLock);
-        session->errandQueueState.pendingRenames = dawsession::takePendingRenames (projectFolder);
-    }
+    closing::takeUpRenames (*session, projectFolder);
     session->pedal.refresh (session->edit());
     // The freezes whose renders did not survive are made again once the project settled, as
     // the session window's timer makes them.

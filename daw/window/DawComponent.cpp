@@ -7,6 +7,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/core/TempoGesture.h"
+#include "daw/core/project/Closing.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
@@ -74,10 +75,7 @@ DawComponent::DawComponent (juce::File folder)
     scratch = dawsession::folderIsNotAProject (folder);
     folderLooksEmpty = dawcomponent_detail::looksEmpty (folder);
 
-    {
-        const juce::ScopedLock sl (renameLock);
-        pendingRenames = dawsession::takePendingRenames (projectDir);
-    }
+    dawcore::closing::takeUpRenames (*session, projectDir);
 
     // The engine must know the workstation's plug-in types before any edit loads.
     dawsession::registerNativeNodes (engine);

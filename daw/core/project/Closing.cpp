@@ -5,6 +5,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/brain/CoeditQueue.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/session/DawOpening.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawSaving.h"
 
@@ -47,5 +48,12 @@ void finish (Session& session, bool discard)
         dawsession::declineUnsavedSession (session.brainFolder());
 
     dropTempVersion (session, session.editFile());
+}
+
+void takeUpRenames (Session& session, const juce::File& brainFolder)
+{
+    auto& queues = session.errandQueues();
+    const juce::ScopedLock sl (queues.renameLock);
+    queues.pendingRenames = dawsession::takePendingRenames (brainFolder);
 }
 }
