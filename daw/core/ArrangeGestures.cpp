@@ -44,8 +44,7 @@ namespace arrange_gestures_detail
     {
         auto& host = session.host();
         const auto name = track.getName();
-        dawcore::trackstructure::registerChainNode (session, &track);
-        host.trackMade (track);
+        dawcore::trackstructure::takeInMadeTrack (session, host, track);
         host.tracksChanged();
         host.trackShown (name, true);
         host.snapshotOwed (true);

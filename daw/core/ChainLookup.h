@@ -11,8 +11,8 @@ namespace dawcore
 {
     /** Where a session finds the device chains of its channels. Empty, the edit answers: a
         track's, bus's or return's first chain by its name, "master" the master's. The session
-        window sets it to the chains it has registered (its chain map), so that a command
-        reaches the same chain the window's views and hooks use. Message thread. */
+        window has it answer from the session's chain map (chainnodes::shareMap), so that a
+        command reaches the same chain the window's views and hooks use. Message thread. */
     struct ChainLookup
     {
         /** The chain of the channel id ("master", a track, "bus:…", "return:…"); null for none. */

@@ -2,6 +2,7 @@
 // their rides ended. A ride is the live writing of a chain's lane while the transport plays; it
 // ends where the hand let go, or, after a stop, where playback stopped.
 #include "daw/core/ChainNodes.h"
+#include "daw/core/ChainHooks.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/core/ChannelReads.h"
 #include "daw/core/Recovery.h"
@@ -192,5 +193,24 @@ void followRename (Session& session, const juce::String& from, const juce::Strin
         prune (session);
         mixapply::wireDuckSidechains (chains);
     }
+}
+
+void shareMap (Session& session)
+{
+    // The lookup is the session's own member: the session outlives it.
+    auto& lookup = session.chainLookup();
+    lookup.find = [&session] (const juce::String& id) { return chainhooks::wiredNode (session, id); };
+    lookup.all = [&session]
+    {
+        prune (session);
+        std::vector<te::DeviceChainPlugin*> chains;
+        std::set<te::DeviceChainPlugin*> seen;
+
+        for (auto& [id, chain] : session.mixResults().chainNodes)
+            if (chain != nullptr && seen.insert (chain).second)
+                chains.push_back (chain);
+
+        return chains;
+    };
 }
 }

@@ -39,5 +39,12 @@ namespace dawcore
             ducking and auto-filter device keyed to it takes the new name as its key (a chain
             step in the rename's undo step), the duck sidechains wired again after. */
         void followRename (Session&, const juce::String& from, const juce::String& to);
+
+        /** The session's chain lookup (Session::chainLookup) answers from this map, as the
+            window's views and hooks see the chains: a channel's chain is the node registered
+            under its id, its co-edit hooks wired the first time it is asked for
+            (chainhooks::wiredNode); every chain is each node once, after a prune. Left
+            unshared, the lookup answers from the edit. */
+        void shareMap (Session&);
     }
 }

@@ -49,13 +49,17 @@ void leaving (Session& session, const juce::String& id, te::AudioTrack& lane)
 {
     coedits::user (session, "/api/set_stem?stem=" + juce::URL::addEscapeChars (id, true) + "&excluded=true");
     noteTakenOut (session, lane);
-    session.mixResults().chainNodes.erase (id);
+    auto& results = session.mixResults();
+    results.chainNodes.erase (id);
+    results.chainNodeCount = (int) results.chainNodes.size();
 }
 
 void takesStem (Session& session, te::AudioTrack& lane, const juce::String& newName)
 {
     const auto oldName = lane.getName();
-    dawsession::moveNamedEntry (session.mixResults().chainNodes, oldName, newName);
+    auto& results = session.mixResults();
+    dawsession::moveNamedEntry (results.chainNodes, oldName, newName);
+    results.chainNodeCount = (int) results.chainNodes.size();
     noteTakenOut (session, lane);
     renamecarry::laneState (session, oldName, newName);
 }

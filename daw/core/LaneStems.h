@@ -25,7 +25,7 @@ namespace dawcore
 
         /** The lane `id` leaves the edit: the brain hears its stem is out of the mix (the
             user's co-edit), its name stays taken while the brain holds the stem, and its chain
-            node leaves the session's map. */
+            node leaves the session's map (and its count). */
         void leaving (Session&, const juce::String& id, tracktion::engine::AudioTrack& lane);
 
         /** A name a new or renamed track may not take: one the edit's tracks have, a stem the

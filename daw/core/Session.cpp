@@ -25,6 +25,7 @@
 #include "daw/core/project/LoadSettle.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/TempoGesture.h"
 #include "daw/core/project/SessionClock.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/devices/RackPresets.h"
@@ -121,10 +122,7 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     session->brainLinkState.stemsFromFolder = loaded.fromFolder || loaded.unreadable;
     // The track renames the brain had not heard when the folder was last closed wait for it
     // again, as the session window takes them up.
-    {
-        const juce::ScopedLock sl (session->errandQueueState.renameLock);
-        session->errandQueueState.pendingRenames = dawsession::takePendingRenames (projectFolder);
-    }
+    closing::takeUpRenames (*session, projectFolder);
     session->pedal.refresh (session->edit());
     // The freezes whose renders did not survive are made again once the project settled, as
     // the session window's timer makes them.
@@ -135,6 +133,9 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     // The master carries its metronome from the open on, as the session window gives it one
     // (saved, the edit keeps the one it has).
     dawsession::ensureMetronome (*session->edit());
+
+    // Whether the user set the tempo, as the edit keeps it: the session window reads it too.
+    tempoops::readUserTempo (*session);
 
     // The hardware controls mapped to chain parameters find them made, as the window makes
     // them when it opens the edit.

@@ -780,7 +780,7 @@ namespace dawcore
             has put on its ducks (dawcore::coedits::applyDuckHits). */
         virtual void duckHitsArrived (const juce::var& hits) { juce::ignoreUnused (hits); }
         /** A co-edit changed the brain's routing plan; its answer ("buses", "bus_outputs",
-            "send_returns"), which the session has noted as the brain's routing. */
+            "send_returns"), which the session has kept (mixapply::routingAnswered). */
         virtual void brainRoutingAnswered (const juce::var& routing) { juce::ignoreUnused (routing); }
 
         /** Runs the named errand on the session's errand thread (daw/core/brain/Errands.h):

@@ -228,7 +228,6 @@ void Session::deleteTrack (const juce::String& id, bool openTransaction)
     releaseOutputsInto (*lane, undo);
     // The brain hears the stem is out of the mix, and the lane's node leaves the map.
     lanestems::leaving (*this, id, *lane);
-    mixResultState.chainNodeCount = (int) mixResultState.chainNodes.size();
     const bool focused = trackSelection.focused == id;
     const int position = regularLaneNames (*e).indexOf (id);
     // The lane leaves the selection before the host lets its views go (the focus follows below).

@@ -44,5 +44,10 @@ namespace dawcore
             refusal is said on the status line, a change "tempo <bpm> BPM from bar <n>".
             Answers the command's reply. */
         juce::var changeHere (Session&, double bpm);
+
+        /** Whether the user set the song's tempo, as the open edit stores it
+            (storedids::userTempo), taken up by the session (MixResultState::userTempo) when it
+            opens an edit: the grid and a warp then follow no detected tempo. */
+        void readUserTempo (Session&);
     }
 }

@@ -2,6 +2,7 @@
 // tempo in force at the playhead, and a change placed at the playhead's bar.
 #include "daw/core/TempoGesture.h"
 
+#include "daw/app/StoredIds.h"
 #include "daw/core/Session.h"
 #include "daw/core/ShownRefusal.h"
 #include "daw/session/DawTurnState.h"
@@ -130,5 +131,11 @@ juce::var changeHere (Session& session, double bpm)
         session.host().statusNow ("tempo " + juce::String (bpm, bpm == std::round (bpm) ? 0 : 1) + " BPM from bar " + juce::String (number));
 
     return reply;
+}
+
+void readUserTempo (Session& session)
+{
+    if (auto* edit = session.edit())
+        session.mixResults().userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
 }
 }

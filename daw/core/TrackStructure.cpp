@@ -48,6 +48,18 @@ bool registerChainNode (Session& session, te::AudioTrack* track)
     return true;
 }
 
+void takeInMadeTrack (Session& session, SessionHost& host, te::AudioTrack& track)
+{
+    registerChainNode (session, &track);
+    host.trackMade (track);
+}
+
+void takeInRenderedTrack (Session& session, SessionHost& host, te::AudioTrack& track)
+{
+    registerChainNode (session, &track);
+    host.trackRendered (track);
+}
+
 juce::String structureSig (const te::Edit& edit)
 {
     juce::String sig;

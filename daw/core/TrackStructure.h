@@ -5,6 +5,7 @@
 #include <map>
 
 namespace tracktion::engine { class AudioTrack; class Edit; }
+namespace dawcore { struct SessionHost; }
 
 namespace dawcore
 {
@@ -26,6 +27,16 @@ namespace dawcore
         /** Enters the track's first device chain among the session's chain nodes under the
             track's name (and counts the nodes); false when the track is null or has none. */
         bool registerChainNode (Session&, tracktion::engine::AudioTrack*);
+
+        /** A track a command or an errand just made (its device chain in place): its chain
+            among the session's chain nodes (registerChainNode), then the host takes it in
+            (SessionHost::trackMade), before the views rebuild. */
+        void takeInMadeTrack (Session&, SessionHost&, tracktion::engine::AudioTrack&);
+
+        /** A render put the track right after its source (a bounce): its chain among the
+            session's chain nodes, then the host takes it in and shows it
+            (SessionHost::trackRendered). */
+        void takeInRenderedTrack (Session&, SessionHost&, tracktion::engine::AudioTrack&);
 
         /** Every track's id and name in edit order: it changes exactly when a track is added,
             removed, renamed or moved. */

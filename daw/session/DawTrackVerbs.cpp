@@ -73,8 +73,8 @@ void DawComponent::trackRemoving (const juce::String& id, te::AudioTrack* lane)
 
 void DawComponent::trackRemoved (const juce::String& id)
 {
+    // The session counted its chain nodes without the lane's (dawcore::lanestems::leaving).
     juce::ignoreUnused (id);
-    chainNodeCount = (int) trackedNodes.size();
 
     // The track's hosted plug-ins left with it.
     refreshPluginPedal();

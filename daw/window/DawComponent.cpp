@@ -8,6 +8,8 @@
 #include "daw/app/Prefs.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Turns.h"
+#include "daw/core/TempoGesture.h"
+#include "daw/core/project/Closing.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
@@ -75,10 +77,7 @@ DawComponent::DawComponent (juce::File folder)
     scratch = dawsession::folderIsNotAProject (folder);
     folderLooksEmpty = dawcomponent_detail::looksEmpty (folder);
 
-    {
-        const juce::ScopedLock sl (renameLock);
-        pendingRenames = dawsession::takePendingRenames (projectDir);
-    }
+    dawcore::closing::takeUpRenames (*session, projectDir);
 
     // The engine must know the workstation's plug-in types before any edit loads.
     dawsession::registerNativeNodes (engine);
@@ -112,7 +111,7 @@ DawComponent::DawComponent (juce::File folder)
     refreshPluginPedal();
     wireDuckSidechains();
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
-    userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
+    dawcore::tempoops::readUserTempo (*session);
     edit->getTransport().ensureContextAllocated();
 
     qsplash::setStatus ("Preparing workspace", 4);

@@ -4,6 +4,7 @@
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/BackgroundSounds.h"
+#include "daw/core/ChainNodes.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 
@@ -23,8 +24,6 @@
 #include "daw/timeline/TrackHeadColumn.h"
 #include "daw/transport/NoOutputNotice.h"
 #include "daw/window/KeyMappings.h"
-
-#include <set>
 
 #include "engine/io/JsonWriter.h"
 #include "engine/model/clips/MidiClip.h"
@@ -80,7 +79,6 @@ void DawComponent::laneTakesStem (tracktion::engine::AudioTrack& lane, const juc
     // The node's entry, the old stem and the lane's state followed in the session
     // (dawcore::lanestems::takesStem); the window's views follow here.
     const auto oldName = lane.getName();
-    chainNodeCount = (int) trackedNodes.size();
     trackNames.removeString (oldName);
     trackNames.addIfNotAlreadyThere (newName);
     dawsession::carryLaneViews (*this, oldName, newName);
@@ -165,15 +163,10 @@ void DawComponent::vcasChanged()
 
 void DawComponent::idRenamed (const juce::String& oldId, const juce::String& newId)
 {
-    if (focusedNode == oldId)
-        focusedNode = newId;
-
+    // The session's focus and selection followed already (dawcore::followRename); the
+    // window's focused row follows here.
     if (focusedTrackName == oldId)
         focusedTrackName = newId;
-
-    for (auto& selected : selectedTrackNames)
-        if (selected == oldId)
-            selected = newId;
 }
 
 juce::StringArray DawComponent::selectedTracks() const
@@ -254,11 +247,8 @@ std::optional<juce::Range<double>> DawComponent::arrangementSelection() const
 
 void DawComponent::trackRendered (tracktion::engine::AudioTrack& track)
 {
+    // The session mapped its chain node (dawcore::trackstructure::takeInRenderedTrack).
     const auto name = track.getName();
-
-    if (auto* chain = track.pluginList.findFirstPluginOfType<tracktion::engine::DeviceChainPlugin>())
-        trackedNodes[name] = chain;
-
     trackNames.addIfNotAlreadyThere (name);
     tracksChanged();
     updateView();
@@ -508,20 +498,7 @@ void DawComponent::automationArmChanged (const juce::String& track, bool armed)
 
 void DawComponent::shareChainsWithSession()
 {
-    auto& lookup = session->chainLookup();
-    lookup.find = [this] (const juce::String& id) { return nodeForTrack (id); };
-    lookup.all = [this]
-    {
-        pruneChainNodes();
-        std::vector<tracktion::engine::DeviceChainPlugin*> chains;
-        std::set<tracktion::engine::DeviceChainPlugin*> seen;
-
-        for (auto& [id, chain] : trackedNodes)
-            if (chain != nullptr && seen.insert (chain).second)
-                chains.push_back (chain);
-
-        return chains;
-    };
+    dawcore::chainnodes::shareMap (*session);
 }
 
 void DawComponent::devicesChanged (const juce::String& channel)
@@ -702,7 +679,7 @@ void DawComponent::brainMovesRecovered (const juce::Array<juce::var>& moves)
 
 void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
 {
-    registerTrackNode (&track);
+    // The session mapped its chain node (dawcore::trackstructure::takeInMadeTrack).
     trackNames.addIfNotAlreadyThere (track.getName());
     editChangedMark = true;
 }

@@ -1,6 +1,5 @@
 #include "DawComponent.h"
 
-#include "daw/agent/BrainParams.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/PrefsOps.h"
 #include "daw/core/brain/ModelChoice.h"
@@ -221,9 +220,7 @@ void DawComponent::applyLivePrefs()
     showModelChoice();
 
     // 6. The brain, only while it is connected.
-    if (brain.isConnected())
-        brain.notify ("set_llm", dawagent::brainParams ({ { "model", prefs.agentModel }, { "reasoning", prefs.agentEffort } }),
-                      BrainClient::Push::reliable);
+    dawcore::modelchoice::tellBrain (*session);
 
     repaint();
 }

@@ -119,4 +119,12 @@ TEST_F (CoreBrainHeadlessCoedits, ARenameFlushesItsCoeditsAndTellsTheBrainOfTheN
     ASSERT_EQ (renames.size(), 1);
     EXPECT_EQ (renames[0]["params"]["old"].toString(), "Pad");
     EXPECT_EQ (renames[0]["params"]["new"].toString(), "Lead");
+
+    // Heard, the rename is owed no more, and nothing said the session could not follow it.
+    {
+        const juce::ScopedLock sl (session->errandQueues().renameLock);
+        EXPECT_FALSE (session->errandQueues().pendingRenames.contains ("Pad\nLead"))
+            << session->errandQueues().pendingRenames.joinIntoString (" | ");
+    }
+    EXPECT_FALSE (host.statusText().contains ("couldn't follow the rename")) << host.statusText();
 }

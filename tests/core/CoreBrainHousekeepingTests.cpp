@@ -504,3 +504,23 @@ TEST_F (CoreBrainKeyWords, ThePreferencesSayWhereTheKeyComesFromOrWhyThereIsNone
         EXPECT_EQ (dawcore::housekeeping::apiKeyWords (*session), c.words);
     }
 }
+
+TEST_F (CoreBrainHousekeeping, ACoeditsRoutingAnswerIsTheSessionsPlanAndClearsTheUndoSignature)
+{
+    // An undo's co-edits changed the brain's routing: its answer carries the plans it now holds.
+    useScript (R"({"methods": {"coedit": {"result": {"ok": true, "routing": {"buses": {"Drums": ["Kick"]},
+                               "bus_outputs": {"Drums": "master"}, "send_returns": ["not a plan"]}}}}})");
+    session->mixResults().routingUndoSignature = "before the undo";
+    session->mixResults().brainRouting = juce::var();
+    link().enqueue ("/api/set_stem?stem=Kick&muted=true");
+
+    runErrand ("flush_coedits");
+
+    // The session keeps the plans (a list names nothing) and the next undo compares afresh,
+    // with or without a window.
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return session->mixResults().routingUndoSignature.isEmpty(); }, 10000));
+    const auto& routing = session->mixResults().brainRouting;
+    EXPECT_EQ (juce::JSON::toString (routing["buses"], true), R"({"Drums": ["Kick"]})");
+    EXPECT_EQ (routing["bus_outputs"]["Drums"].toString(), "master");
+    EXPECT_FALSE (routing.hasProperty ("send_returns"));
+}

@@ -1,7 +1,10 @@
 // A session's chain-node map: a prune drops exactly the nodes whose plug-in left the edit, also
 // when it finds the edit's tree as it last walked it; lookups are exact and wire a node once;
 // wired chains report their changes as co-edits; duck sidechains follow their triggers; the
-// overrides cleared on every mapped node after a prune; a deleted track takes its node along.
+// overrides cleared on every mapped node after a prune; a deleted track takes its node along;
+// a track a command makes is mapped by the session; shared, the map answers the session's chain
+// lookups.
+#include "daw/core/AutomationOps.h"
 #include "daw/core/ChainHooks.h"
 #include "daw/core/ChainNodes.h"
 #include "daw/core/DeviceOps.h"
@@ -15,7 +18,9 @@
 #include "engine/model/PluginCache.h"
 #include "tests/support/CoreSessionFixture.h"
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 namespace core_chain_nodes_tests
 {
@@ -260,4 +265,79 @@ TEST_F (CoreChainNodes, DeletingATrackTakesItsNodeAlong)
     EXPECT_NE (nodeFor ("Bass"), nullptr);
     EXPECT_EQ ((int) nodes().size(), before - 1);
     EXPECT_EQ (session->mixResults().chainNodeCount, before - 1);
+}
+
+TEST_F (CoreChainNodes, ATrackACommandMakesIsInTheMapAndTheCountUntilItIsDeleted)
+{
+    // Each way a command makes a track: the session maps its chain node itself and counts it,
+    // so a session no window holds keeps the same map and count the window's does.
+    struct Case { const char* key; const char* args; };
+    const Case cases[] = {
+        { "track.add_midi", "{}" },
+        { "track.add_midi", R"({"name": "Keys"})" },
+        { "track.add_drum_kit", R"({"kit": "empty"})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const int madeBefore = host.madeTracks.size();
+        ok (c.key, c.args);
+        ASSERT_EQ (host.madeTracks.size(), madeBefore + 1) << c.key << " " << c.args;
+        const auto name = host.madeTracks[madeBefore];
+        auto* track = trackNamed (name);
+        ASSERT_NE (track, nullptr) << name;
+
+        auto* chain = track->pluginList.findFirstPluginOfType<te::DeviceChainPlugin>();
+        ASSERT_NE (chain, nullptr) << name;
+        ASSERT_EQ (nodes().count (name), 1u) << c.key << " " << c.args;
+        EXPECT_EQ (nodes().at (name), chain) << name;
+        EXPECT_EQ (session->mixResults().chainNodeCount, (int) nodes().size()) << name;
+    }
+
+    // Deleted, each leaves the map and the count, as the window counted its nodes.
+    for (const auto& name : host.madeTracks)
+    {
+        session->deleteTrack (name, true);
+        EXPECT_EQ (trackNamed (name), nullptr) << name;
+        EXPECT_EQ (nodes().count (name), 0u) << name;
+        EXPECT_EQ (session->mixResults().chainNodeCount, (int) nodes().size()) << name;
+    }
+}
+
+TEST_F (CoreChainNodes, ASharedMapAnswersTheSessionsChainLookups)
+{
+    openWith ({ "Vox", "Bass" });
+    auto* vox = nodes().at ("Vox");
+    auto* bass = nodes().at ("Bass");
+    te::DeviceChainPlugin* loneChain = nullptr;
+    ASSERT_NE (dawsession::addBlankAudioTrack (edit(), "Lone", &loneChain), nullptr);
+    ASSERT_NE (loneChain, nullptr);
+
+    // Unshared, the edit answers: a track the map does not hold is still found.
+    EXPECT_EQ (dawcore::chainFor (*session, "Lone"), loneChain);
+
+    dawcore::chainnodes::shareMap (*session);
+
+    // Shared, the map answers, exactly, and wires what it answers.
+    struct Case { const char* id; te::DeviceChainPlugin* chain; };
+    const Case cases[] = { { "Vox", vox }, { "Bass", bass }, { "Lone", nullptr }, { "vox", nullptr }, { "", nullptr } };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (dawcore::chainFor (*session, c.id), c.chain) << c.id;
+
+    EXPECT_TRUE (vox->isWired());
+
+    // Every chain is each mapped node once, after a prune: an alias of a node counts once,
+    // and a node whose track left the edit is gone from the list and the map.
+    nodes()["alias"] = vox;
+    auto* bassTrack = trackNamed ("Bass");
+    ASSERT_NE (bassTrack, nullptr);
+    edit().deleteTrack (bassTrack);
+
+    const auto chains = dawcore::everyChain (*session);
+    EXPECT_EQ (std::count (chains.begin(), chains.end(), vox), 1);
+    EXPECT_EQ (std::count (chains.begin(), chains.end(), bass), 0);
+    EXPECT_EQ (std::count (chains.begin(), chains.end(), loneChain), 0);
+    EXPECT_EQ (nodes().count ("Bass"), 0u);
+    EXPECT_EQ (chains.size(), std::set<te::DeviceChainPlugin*> (chains.begin(), chains.end()).size());
 }

@@ -6,6 +6,7 @@
 
 #include "daw/app/Prefs.h"
 #include "daw/core/brain/ChatSend.h"
+#include "daw/core/brain/ModelChoice.h"
 
 namespace core_chat_send_tests
 {
@@ -140,4 +141,19 @@ TEST_F (CoreChatSend, TheNextMessagesChoicesAreStoredAndTheModelIsToldToTheBrain
     send::chooseAgentMode (*session, true);
     EXPECT_TRUE (session->modelChoice().agentMode);
     EXPECT_EQ (storedPrefs()["agentMode"], juce::var (true));
+}
+
+TEST_F (CoreChatSend, ThePreferencesModelIsToldToTheBrainOnlyWhileItIsConnected)
+{
+    // As the preferences applied tell it: the model and effort the live preferences hold.
+    dawprefs::live().agentModel = "claude-haiku-5-5";
+    dawprefs::live().agentEffort = "low";
+    EXPECT_FALSE (dawcore::modelchoice::tellBrain (*session)) << "nothing while the brain is not connected";
+
+    ASSERT_TRUE (link().ensure()) << host.statusText();
+    EXPECT_TRUE (dawcore::modelchoice::tellBrain (*session));
+
+    const auto llm = requestsOf ("set_llm", 1);
+    ASSERT_EQ (llm.size(), 1) << "told once, after the link came up";
+    EXPECT_EQ (juce::JSON::toString (llm[0]["params"], true), R"({"model": "claude-haiku-5-5", "reasoning": "low"})");
 }

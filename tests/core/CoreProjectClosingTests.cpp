@@ -76,6 +76,15 @@ TEST_F (CoreProjectClosing, WhatTheBrainHasNotHeardWaitsInTheBrainFolderUnlessTh
         {
             EXPECT_EQ (owed.loadFileAsString(), R"(["/api/mute?track=Vox"])");
             EXPECT_EQ (renames.loadFileAsString(), R"([["Vox", "Lead"]])");
+
+            // Opened again, the session takes the renames up for the brain, out of the folder.
+            auto again = open (f);
+            ASSERT_NE (again, nullptr);
+            {
+                const juce::ScopedLock sl (again->errandQueues().renameLock);
+                EXPECT_EQ (again->errandQueues().pendingRenames, juce::StringArray ("Vox\nLead"));
+            }
+            EXPECT_FALSE (renames.existsAsFile());
         }
 
         EXPECT_EQ (f.getChildFile ("session.discard").existsAsFile(), c.declined) << "the brain's unsaved chat is declined";

@@ -1,7 +1,8 @@
 // The transport's tempo changes on a headless session: a live tempo gesture is one undo step
 // whose tempo applies where the playhead was when it began, a typed tempo is tempo.set in force
 // at the playhead, and a change at the playhead's bar adds a change there, moves the one the
-// bar has, or is the song's tempo on the first bar, said on the status line or refused there.
+// bar has, or is the song's tempo on the first bar, said on the status line or refused there;
+// a tempo the user set is taken up again when the project opens.
 // The key menu's choice names the project key or transposes the song from the key it was heard in.
 #include "tests/support/CoreSessionFixture.h"
 
@@ -124,6 +125,25 @@ TEST_F (CoreTransportTempo, ATypedTempoIsInForceAtThePlayhead)
 }
 
 //==============================================================================
+TEST_F (CoreTransportTempo, ATempoTheUserSetIsTakenUpAgainWhenTheProjectOpens)
+{
+    // tempo.set (the fixture's) is the user's tempo: the grid follows no detected one.
+    ASSERT_TRUE (session->mixResults().userTempo);
+    ASSERT_TRUE (session->save());
+    session.reset();
+
+    // Opened again, with or without a window, the session knows the user set it.
+    session = dawcore::Session::open (*engine, folder, host);
+    ASSERT_NE (session, nullptr);
+    EXPECT_TRUE (session->mixResults().userTempo);
+
+    // A project whose tempo nobody set does not.
+    qtest::KeepingHost otherHost;
+    auto other = dawcore::Session::open (*engine, home().getChildFile ("Other"), otherHost);
+    ASSERT_NE (other, nullptr);
+    EXPECT_FALSE (other->mixResults().userTempo);
+}
+
 namespace core_transport_tempo_tests
 {
     /** The key menu's choices: the commands they run are seen, agent.transpose answered. */

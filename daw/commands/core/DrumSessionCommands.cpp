@@ -7,6 +7,7 @@
 #include "daw/commands/core/TrackArgs.h"
 #include "daw/core/ClipOps.h"
 #include "daw/core/HostedPlugins.h"
+#include "daw/core/TrackStructure.h"
 #include "daw/devices/ChainInsert.h"
 #include "daw/devices/DefaultDeviceEntries.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -232,7 +233,7 @@ juce::var drumargs::addDrumKit (dawcmd::Call& call)
     if (track == nullptr)
         return Call::fail ("could not add drum track");
 
-    call.host.trackMade (*track);
+    dawcore::trackstructure::takeInMadeTrack (call.session, call.host, *track);
     call.host.tracksChanged();
     call.host.trackShown (track->getName(), false);
     call.host.snapshotOwed (true);

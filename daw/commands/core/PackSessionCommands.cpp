@@ -12,6 +12,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/SoundJobs.h"
 #include "daw/core/TrackSelection.h"
+#include "daw/core/TrackStructure.h"
 
 #include "engine/model/AudioTrack.h"
 
@@ -292,7 +293,7 @@ namespace pack_session_commands_detail
 
         trackName = track->getName();
         // Taken in, the views rebuilt at once, and the new track shown.
-        call.host.trackMade (*track);
+        dawcore::trackstructure::takeInMadeTrack (call.session, call.host, *track);
         call.host.tracksChanged();
         call.host.trackShown (trackName, false);
         call.host.snapshotOwed (true);

@@ -11,6 +11,7 @@
 #include "daw/core/brain/Errands.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/RegisterErrand.h"
+#include "daw/core/TrackStructure.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/export/DawDetachedRender.h"
 #include "daw/export/DawMissingMedia.h"
@@ -238,7 +239,7 @@ namespace render_session_commands_detail
             return Call::fail (error.isEmpty() ? juce::String ("bounce render failed") : "bounce render failed: " + error);
 
         const auto name = made->getName();
-        host.trackRendered (*made);
+        dawcore::trackstructure::takeInRenderedTrack (call.session, host, *made);
         host.snapshotOwed (true);
 
         juce::File file;

@@ -20,6 +20,7 @@
 #include "daw/session/DawTrackSnapshot.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
+#include "daw/core/TrackStructure.h"
 
 #include "engine/model/racks/RackType.h"
 
@@ -318,7 +319,7 @@ juce::var trackargs::addMidiTrack (dawcmd::Call& call)
     if (track == nullptr)
         return Call::fail ("could not add MIDI track");
 
-    call.host.trackMade (*track);
+    dawcore::trackstructure::takeInMadeTrack (call.session, call.host, *track);
     call.host.tracksChanged();
     if (call.agentTurn)
         call.host.trackShown (name, false);

@@ -8,6 +8,7 @@
 #include "daw/agent/SharedBrain.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/MixApply.h"
 #include "engine/io/CheckedNumbers.h"
 #include "engine/io/OutsideText.h"
 
@@ -384,9 +385,7 @@ void BrainLink::flush (int limitMs)
         if (const auto routing = result["routing"]; routing.isObject())
             later ([routing] (BrainLink& l)
             {
-                mixapply::noteBrainRouting (l.session, { { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
-                                                         { "send_returns", routing["send_returns"] } });
-                l.session.mixResults().routingUndoSignature.clear();
+                mixapply::routingAnswered (l.session, routing);
                 l.session.host().brainRoutingAnswered (routing);
             });
 

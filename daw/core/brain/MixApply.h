@@ -56,6 +56,12 @@ namespace dawcore
             "send_returns", "routing_uids") that are plans (objects; a list names nothing). */
         void noteBrainRouting (Session&, std::initializer_list<std::pair<const char*, juce::var>> members);
 
+        /** A co-edit's answer changed the brain's routing plan (an undo's restores and
+            removals): its plans ("buses", "bus_outputs", "send_returns") kept as
+            noteBrainRouting keeps them, and the routing's undo signature cleared, so that the
+            next undo compares the edit with what the brain now holds. Message thread. */
+        void routingAnswered (Session&, const juce::var& routing);
+
         /** Puts the co-edits the brain did not take back into the queue, before those sent
             since; the queue stays within its cap. Any thread. */
         void takeBackUnmirrored (Session&, const juce::var& unmirrored);

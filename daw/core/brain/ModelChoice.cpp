@@ -3,8 +3,10 @@
 #include "daw/core/brain/ModelChoice.h"
 
 #include "daw/agent/AgentModels.h"
+#include "daw/agent/BrainParams.h"
 #include "daw/app/Prefs.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/BrainLink.h"
 
 namespace dawcore::modelchoice
 {
@@ -34,6 +36,19 @@ void intoPrefs (const ModelChoice& choice, dawprefs::Prefs& prefs)
 void reload (Session& session)
 {
     session.modelChoice() = stored();
+}
+
+bool tellBrain (Session& session)
+{
+    auto& brain = session.brain().client();
+
+    if (! brain.isConnected())
+        return false;
+
+    const auto& prefs = dawprefs::live();
+    brain.notify ("set_llm", dawagent::brainParams ({ { "model", prefs.agentModel }, { "reasoning", prefs.agentEffort } }),
+                  BrainClient::Push::reliable);
+    return true;
 }
 
 juce::String modelLabel (const juce::String& id)

@@ -38,6 +38,10 @@ namespace dawcore
         /** The session's choice read again from the live preferences, as they were applied. */
         void reload (Session&);
 
+        /** The live preferences' model and effort told to the brain ("set_llm", as the
+            preferences hold them), only while it is connected; false when it is not. */
+        bool tellBrain (Session&);
+
         /** The model's label as the composer shows it ("Sonnet 5.5"); an id outside the table as it is. */
         juce::String modelLabel (const juce::String& id);
         /** The effort button's caption: the label of the effort the model really runs at

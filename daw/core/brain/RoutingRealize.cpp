@@ -142,6 +142,13 @@ void noteBrainRouting (Session& session, std::initializer_list<std::pair<const c
             record->setProperty (key, value);
 }
 
+void routingAnswered (Session& session, const juce::var& routing)
+{
+    noteBrainRouting (session, { { "buses", routing["buses"] }, { "bus_outputs", routing["bus_outputs"] },
+                                 { "send_returns", routing["send_returns"] } });
+    session.mixResults().routingUndoSignature.clear();
+}
+
 //==============================================================================
 juce::String sendRemovalCoedit (const std::pair<juce::String, juce::String>& send)
 {

@@ -57,8 +57,6 @@ namespace separation_errand_detail
         return true;
     }
 
-    /** A stem file on a new track of its own, named after it, playing it from the start, for
-        a host that does not land it itself; the track's id, empty when the file is unreadable. */
     /** The stem file lands as a file dropped on the arrangement lands, on a new track of its
         own with its stem registered with the brain (drops::dropAudio); its track's id, empty
         when the file was refused. */

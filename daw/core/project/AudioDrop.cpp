@@ -11,6 +11,7 @@
 #include "daw/core/brain/EngineFacts.h"
 #include "daw/core/brain/RegisterErrand.h"
 #include "daw/core/brain/StemRegistry.h"
+#include "daw/core/TrackStructure.h"
 #include "daw/session/DawAudioRefusal.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/session/DawClipOrder.h"
@@ -134,7 +135,7 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
         if (lane == nullptr)
             return {};
 
-        host.trackMade (*lane);
+        trackstructure::takeInMadeTrack (session, host, *lane);
     }
 
     if (! stack)

@@ -7,6 +7,7 @@
 #include "daw/content/SoundFactory.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/session/DawOpening.h"
 #include "daw/session/DawRecovery.h"
 #include "daw/session/DawSaving.h"
 
@@ -95,5 +96,12 @@ bool stopWorkers (Session& session, int joinMs, int factoryJoinMs)
     }
 
     return allStopped;
+}
+
+void takeUpRenames (Session& session, const juce::File& brainFolder)
+{
+    auto& queues = session.errandQueues();
+    const juce::ScopedLock sl (queues.renameLock);
+    queues.pendingRenames = dawsession::takePendingRenames (brainFolder);
 }
 }

@@ -15,6 +15,11 @@ namespace dawcore
             (`BrainLink::parkQueued`). Nothing is written into a scratch folder. */
         void parkUnheard (Session& session);
 
+        /** The track renames a close parked in the brain folder wait for the brain again,
+            taken out of the folder (`dawsession::takePendingRenames`): a session takes them
+            up as it opens, with or without a window. */
+        void takeUpRenames (Session& session, const juce::File& brainFolder);
+
         /** The temporary version of the edit file goes once its write has landed, unless another
             live copy held the project when it was opened (that copy may still need it).
             Nothing for no file. */
