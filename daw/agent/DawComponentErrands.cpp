@@ -212,11 +212,6 @@ juce::String DawComponent::registerLine (const juce::String& path, const juce::S
     return dawcore::stems::registerLine (path, stemId, bus, copySource, optional, retries, replace, startS);
 }
 
-juce::String DawComponent::stemRegistration (const juce::String& path, double startS)
-{
-    return dawcore::stems::registration (path, startS);
-}
-
 //==============================================================================
 void DawComponent::refreshStandingCopy (bool forced)
 {

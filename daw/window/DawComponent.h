@@ -714,8 +714,6 @@ public:
         retries, replace, start seconds, joined by line feeds. */
     static juce::String registerLine (const juce::String& path, const juce::String& stemId, const juce::String& bus,
                                       const juce::String& copySource, bool optional, int retries, bool replace, double startS);
-    /** What a stem's registration names: its file and its clip's start. */
-    static juce::String stemRegistration (const juce::String& path, double startS);
     /** When the track's assistant source is a take file that none of its arrangement clips
         plays any more, makes the file of its first wave clip the source (a take chosen or a
         comp flattened). */
