@@ -24,6 +24,7 @@
 #include "engine/playback/EditPlaybackContext.h"
 #include "engine/playback/TransportControl.h"
 #include "tests/app/AppMidiWindowFixture.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/FakeAudioDevice.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
@@ -69,14 +70,6 @@ namespace
             keepOnlyVoxAndKeys (*w, vox, keys);
         }
 
-        /** A free UDP port on 127.0.0.1. */
-        static int freePort()
-        {
-            juce::DatagramSocket probe (false);
-            probe.bindToPort (0, "127.0.0.1");
-            return probe.getBoundPort();
-        }
-
         static bool bridgeListensOn (DawComponent& window, int port)
         {
             return window.osc != nullptr && window.osc->getPort() == port;
@@ -87,7 +80,7 @@ namespace
 TEST_F (AppMidiCommands, TheWindowsSnapshotSaysWhetherItsRemoteListens)
 {
     open (true);
-    const int port = freePort();
+    const int port = qtest::freeUdpPort();
     ASSERT_GT (port, 0);
     EXPECT_EQ (errorOf (run ("osc.set", R"({"enabled":true,"port":)" + juce::String (port) + "}")), "<ok>");
     EXPECT_TRUE (bridgeListensOn (*w, port));
@@ -103,7 +96,7 @@ TEST_F (AppMidiCommands, OscSetInABackgroundWindowHasTheFrontWindowListen)
     auto front = std::make_unique<DawComponent> (folderInHome ("Front"));
     ASSERT_EQ (DawComponent::frontProject, front.get());
 
-    const int port = freePort();
+    const int port = qtest::freeUdpPort();
     const auto reply = run ("osc.set", R"({"enabled":true,"port":)" + juce::String (port) + "}");
     EXPECT_EQ (errorOf (reply), "<ok>");
     EXPECT_EQ (reply["note"].toString(), "this project is in the background: the project on screen is the one that listens");

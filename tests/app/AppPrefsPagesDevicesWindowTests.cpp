@@ -2,6 +2,7 @@
 // engine's input and the page shows what it holds, a sync switch makes the output send clock,
 // and the OSC port typed with the remote on moves the bridge; on the fake audio device with the
 // virtual MIDI input "Keys In" and output "Sync Out".
+#include "tests/support/FreePorts.h"
 #include "tests/support/PrefsDevicePagesKit.h"
 #include "AppPrefsWindowFixture.h"
 
@@ -22,9 +23,7 @@ namespace app_prefs_devices_window_tests
         juce::DatagramSocket probe (false);
         if (probe.bindToPort (wanted, "127.0.0.1"))
             return wanted;
-        juce::DatagramSocket any (false);
-        any.bindToPort (0, "127.0.0.1");
-        return any.getBoundPort();
+        return qtest::freeUdpPort();
     }
 }
 

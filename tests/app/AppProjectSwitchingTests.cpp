@@ -7,6 +7,7 @@
 // Retirement: a window whose errand will not stop is set aside (hidden, its timer stopped,
 // said on standard error) and a quit then ends the process with code 0.
 #include "daw/agent/panel/EngineerPanel.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/FeedListing.h"
 #include "daw/app/CrashReporter.h"
 #include "daw/app/MainWindow.h"
@@ -41,13 +42,6 @@ namespace project_switching_tests
 {
     namespace te = tracktion::engine;
     using App = PelvaronDawApplication;
-
-    int freePort()
-    {
-        juce::DatagramSocket probe (false);
-        probe.bindToPort (0, "127.0.0.1");
-        return probe.getBoundPort();
-    }
 
     bool listensOn (DawComponent& window, int port)
     {
@@ -227,7 +221,7 @@ TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPrefe
 TEST_F (AppProjectSwitching, TheOscPortGoesWithTheWindowInFrontAndATakenPortIsSaidOnReturn)
 {
     auto* a = switchTo ("A");
-    const int port = freePort();
+    const int port = qtest::freeUdpPort();
     ASSERT_GT (port, 0);
     dawsession::setOscConfig (a->getEngine(), { true, port });
     ASSERT_TRUE (a->applyOscConfig());
