@@ -206,3 +206,31 @@ TEST_F (CoreDuckKey, AKeyOnAChannelWithoutADuckAddsOne)
     EXPECT_EQ (qtest::chains::countContaining (host.coedits, "/api/set_duck?stem=Vox&key=Kick"), 1);
     EXPECT_EQ (qtest::chains::countContaining (host.coedits, "param=trigger"), 0) << host.coedits.joinIntoString ("\n");
 }
+
+TEST_F (CoreDuckKey, ADuckKeyedInTheSavedProjectDucksOnceTheProjectIsOpenedAgain)
+{
+    // The key a saved Duck names is wired when a session opens the project, as when it was set:
+    // the mix renders as it did before the reopen, and unlike the mix with no key.
+    const auto apart = [] (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        const int n = std::min (a.getNumSamples(), b.getNumSamples());
+        double sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += juce::square ((double) a.getSample (0, i) - (double) b.getSample (0, i));
+        return std::sqrt (sum / std::max (1, n));
+    };
+
+    expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "Kick"})"));
+    const auto keyed = render();
+
+    reopen();
+    ASSERT_NE (session->edit(), nullptr);
+    const auto reopened = render();
+
+    expectOk (run ("duck.set_key", R"({"stem": "Vox", "key": "none"})"));
+    const auto unkeyed = render();
+
+    const double byTheKey = apart (keyed, unkeyed);
+    ASSERT_GT (byTheKey, 1.0e-3) << "the key must change the mix for this test to tell anything";
+    EXPECT_LT (apart (reopened, keyed), byTheKey / 100.0) << "the reopened mix is the keyed one";
+}
