@@ -20,6 +20,7 @@
 
 #include <juce_osc/juce_osc.h>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace core_osc_bridge_tests
@@ -338,9 +339,30 @@ namespace core_osc_bridge_tests
     protected:
         void setOsc (bool enabled, int port)   { qtest::setOsc (*engine, enabled, port); }
 
-        /** The local addresses bound to the port in /proc/net/udp, as "0100007F" etc. */
+        /** The local addresses this process's sockets bind on the port, from /proc/net/udp, as
+            "0100007F" etc. Another process's socket on the same number (the tests run side by
+            side, each taking a free port) is not this one's. */
         static juce::StringArray udpAddressesOn (int port)
         {
+            // The inodes of this process's sockets, from the links of its descriptors.
+            juce::StringArray own;
+
+            if (auto* dir = ::opendir ("/proc/self/fd"))
+            {
+                while (auto* entry = ::readdir (dir))
+                {
+                    char link[64] = {};
+                    const auto path = juce::String ("/proc/self/fd/") + entry->d_name;
+                    const auto length = ::readlink (path.toRawUTF8(), link, sizeof (link) - 1);
+                    const auto target = juce::String (link, (size_t) juce::jmax ((ssize_t) 0, length));
+
+                    if (target.startsWith ("socket:["))
+                        own.add (target.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+                }
+
+                ::closedir (dir);
+            }
+
             juce::StringArray found;
             const auto hexPort = juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
             juce::StringArray lines;
@@ -349,8 +371,9 @@ namespace core_osc_bridge_tests
             for (auto& line : lines)
             {
                 auto fields = juce::StringArray::fromTokens (line.trim(), " ", "");
+                fields.removeEmptyStrings();
 
-                if (fields.size() > 2 && fields[1].endsWith (":" + hexPort))
+                if (fields.size() > 9 && fields[1].endsWith (":" + hexPort) && own.contains (fields[9]))
                     found.add (fields[1].upToFirstOccurrenceOf (":", false, false));
             }
 
