@@ -52,11 +52,6 @@ bool DawComponent::actionIsBrainOnly (const juce::String& name)
     return dawcore::Errands::isBrainOnly (name);
 }
 
-bool DawComponent::actionIsAgentTurn (const juce::String& name)
-{
-    return dawcore::Errands::isAgentTurn (name);
-}
-
 juce::String DawComponent::errandWords (const juce::String& name)
 {
     return dawcore::Errands::words (name);

@@ -352,10 +352,7 @@ namespace dawcore
         // The user's hand on the requests from outside (daw/core/brain/UserHand.h).
         /** The hold the user's hand on a control and the recovery question put on the brain's
             requests and its turns' ends; what shows the session sets them. */
-        UserHand& userHand() noexcept                           { return *userHandState; }
-        /** The same, for a request that waits on it off the message thread and may outlive
-            the session. */
-        std::shared_ptr<UserHand> sharedUserHand() const        { return userHandState; }
+        UserHand& userHand() noexcept                           { return userHandState; }
 
         //==============================================================================
         // The snapshot the brain reads (daw/core/SnapshotPush.h, daw/core/brain/BrainEntry.h).
@@ -767,7 +764,7 @@ namespace dawcore
         /** After the sound tickets: the archive writer stops before the tables it answers go. */
         std::unique_ptr<BackgroundSounds> backgroundSoundState;
         /** Shared with the brain's requests that wait on it on the reader's thread. */
-        std::shared_ptr<UserHand> userHandState { std::make_shared<UserHand>() };
+        UserHand userHandState;
         /** Before the export run: the server stops before the rest of the session goes. */
         std::unique_ptr<RemoteMcp> remoteMcpState;
         /** Last: a run still going stops before the rest of the session goes. */

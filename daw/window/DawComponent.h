@@ -658,8 +658,6 @@ public:
     static bool actionLeavesFolderAlone (const juce::String& name);
     /** Errands that only talk to the brain (no standing copy of the edit first). */
     static bool actionIsBrainOnly (const juce::String& name);
-    /** Errands that are agent turns of their own (the agent-errand mark). */
-    static bool actionIsAgentTurn (const juce::String& name);
     /** The words for "still busy" while the named errand runs. */
     static juce::String errandWords (const juce::String& name);
     /** A toggle command's reply {"ok": true, "on": on}. */
