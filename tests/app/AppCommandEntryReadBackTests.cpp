@@ -1,5 +1,6 @@
-// The glow keys of the assistant's tool lines and the glow the window shows (the read-back
-// and the folds are tested headless: tests/core/CoreCommandEntryReadBackTests.cpp).
+// The glow the window shows for the assistant's commands (the glow keys of the commands are the
+// registry's: tests/daw/DawAgentGlowTests.cpp; the read-back and the folds are tested headless:
+// tests/core/CoreCommandEntryReadBackTests.cpp).
 #include "daw/agent/AgentGlow.h"
 #include "daw/window/DawComponent.h"
 #include "tests/support/GtestFixtures.h"
@@ -10,31 +11,6 @@ namespace entry_read_back_detail
 }
 
 using namespace entry_read_back_detail;
-
-TEST (AppCommandEntryReadBack, GlowKeysFollowTheCommandsArea)
-{
-    struct Case { const char* key; const char* args; const char* keys; };
-    const Case cases[] {
-        { "automation.write", R"({"track":"Bass","points":[]})", "track:Bass,fader:Bass" },
-        { "automation.write", R"({"track":"Bass","param":"pan"})", "track:Bass" },
-        { "automation.clear", R"({"track":"Bass","target":"gain.gain_db"})", "track:Bass,fader:Bass" },
-        { "record.arm", R"({"track":"Vox"})", "transport:record,track:Vox" },
-        { "transport.stop", "{}", "transport:stop" },
-        { "transport.seek", R"({"position_s":2})", "transport:play" },
-        { "metronome.set", "{}", "transport:readout" },
-        { "marker.add", "{}", "transport:readout" },
-        { "clip.move", R"({"track":"Bass","clip":0})", "track:Bass" },
-        { "bus.route", R"({"track":"Bass","bus":"drums"})", "track:Bass,track:bus:drums" },
-        { "group.add", R"({"track":"Bass","bus":"new"})", "track:Bass" },
-        { "device.set", R"({"stem":"Vox"})", "track:Vox" },
-        { "view.zoom", "{}", "" },
-    };
-
-    for (const auto& c : cases)
-        EXPECT_EQ (agentglow::keysForCommand (c.key, readBackJson (c.args)).joinIntoString (","), c.keys) << c.key << " " << c.args;
-
-    EXPECT_EQ (agentglow::clipsMade ({ "1", "2" }, { "2", "3", "1", "4" }), juce::StringArray ({ "3", "4" }));
-}
 
 class AppCommandEntryReadBackWindow : public qtest::TempHomeTest
 {

@@ -1,15 +1,13 @@
 // What the session window adds to the mix measure: a SIGTERM while an export is held at its
-// cut writes the temporary version as the user left it, and an export the brain abandons stops
-// unanswered through the window's own entry. (The measure itself, the net change the brain is
-// told and a headless session's abandoned export: tests/core/CoreMixMeasureTests.cpp.)
+// cut writes the temporary version as the user left it. (The measure itself, the net change the
+// brain is told and an export the brain abandons, whose window entry only forwards to the
+// session's: tests/core/CoreMixMeasureTests.cpp.)
 #include "AppClipFixture.h"
 #include "tests/support/MeasureParts.h"
 
 #include "daw/app/PelvaronDawApplication.h"
 #include "daw/export/ExportBorrow.h"
 #include "engine/model/PluginCache.h"
-
-#include <atomic>
 
 namespace app_mix_measure
 {
@@ -101,46 +99,4 @@ TEST_F (AppMixMeasure, SigtermDuringAnExportHeldAtItsCutWritesTheTemporaryVersio
             mutes.add (t["name"].toString() + "=" + ((bool) t.getProperty ("mute", false) ? "muted" : "on"));
     EXPECT_EQ (mutes.joinIntoString (","), "Lead=on,Audio 2=muted");
     EXPECT_FALSE (w->exportBorrow.held);
-}
-
-TEST_F (AppMixMeasure, AnExportTheBrainAbandonsStopsWithoutAnsweringAndSaysSo)
-{
-    addWave (0, 0.0, 3.0);
-    limiterChain();
-
-    // Held on the export thread after its pre-limiter measure cut the chain, until the
-    // abandon has been taken.
-    std::atomic<bool> held { false }, release { false };
-    w->afterMeasureCutForTest = [&]
-    {
-        held = true;
-        for (int waited = 0; ! release && waited < 20000; waited += 5)
-            juce::Thread::sleep (5);
-    };
-
-    auto answered = std::make_shared<bool> (false);
-    w->exportReply = [answered] (const juce::var&) { *answered = true; };
-    w->exportReplyRequest = 9;
-    const auto answer = run ("session.export", R"({"format":"wav","file":")" + w->getProjectFolder().getChildFile ("bounces/gone.wav").getFullPathName() + "\"}");
-    ASSERT_TRUE ((bool) answer["deferred"]) << juce::JSON::toString (answer);
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return held.load(); }, 20000));
-
-    // Another request's abandon changes nothing; this one's drops the reply and cancels.
-    w->forgetBrainRequest (8);
-    EXPECT_FALSE (w->exportCancel.load());
-    w->forgetBrainRequest (9);
-    EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("\xe2\x9a\xa0 the agent stopped waiting for its export \xe2\x80\x94 cancelled"));
-    EXPECT_EQ (w->exportReplyRequest, -1);
-    EXPECT_TRUE (w->exportCancel.load());
-
-    release = true;
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->exportThread.isThreadRunning() && w->statusText == "export cancelled"; }, 20000))
-        << w->statusText;
-    w->afterMeasureCutForTest = nullptr;
-
-    EXPECT_FALSE (*answered);
-    EXPECT_FALSE (w->getProjectFolder().getChildFile ("bounces/gone.wav").exists());
-    EXPECT_FALSE (w->getProjectFolder().getChildFile ("bounces/gone.exporting.wav").exists());
-    EXPECT_FALSE (w->exportBorrow.held);
-    EXPECT_EQ (enabledOf (masterChain().getChainVar()), "1101");
 }

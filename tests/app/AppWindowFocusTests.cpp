@@ -1,12 +1,12 @@
 // Focus and selection of the session window by node id: the selection kept or replaced,
 // the engine's selection following plain tracks only, the dock pointed at the node's chain,
-// the MIDI track that follows the focus, and the edit watcher's reports. Which ids name a
-// track or a channel is the track index's (tests/core/CoreTrackIndexTests.cpp).
+// the MIDI track that follows the focus, and what the window does on the edit watcher's
+// reports. Which ids name a track or a channel is the track index's
+// (tests/core/CoreTrackIndexTests.cpp); the watcher alone is tests/daw/DawEditWatcherTests.cpp.
 #include "daw/app/StoredIds.h"
 #include "daw/devices/DeviceChainPlugin.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/window/DawComponent.h"
-#include "daw/window/EditWatcher.h"
 #include "engine/model/AudioTrack.h"
 #include "tests/app/SessionWindowTestSupport.h"
 #include "tests/support/GtestFixtures.h"
@@ -164,21 +164,4 @@ TEST_F (AppWindowFocus, TheEditWatcherReportsPropertiesOnlyAndClosesEditorsOfPlu
 
     w->trackedNodes["Vox"]->state.setProperty ("process", false, nullptr);
     EXPECT_TRUE (w->editorWindows.empty()) << "closed at once";
-}
-
-TEST (AppWindowFocusWatcher, OnlyPropertyChangesAreHeardPropertyFirst)
-{
-    juce::ValueTree tree ("EDIT");
-    EditWatcher watcher;
-    juce::StringArray heard;
-    watcher.onProperty = [&heard] (const juce::Identifier& id) { heard.add ("property " + id.toString()); };
-    watcher.onChange = [&heard] { heard.add ("change"); };
-    watcher.watch (tree);
-
-    tree.appendChild (juce::ValueTree ("TRACK"), nullptr);
-    tree.getChild (0).setProperty ("name", "Vox", nullptr);
-    tree.removeChild (0, nullptr);
-    tree.setProperty ("bpm", 120, nullptr);
-
-    EXPECT_EQ (heard, juce::StringArray ("property name", "change", "property bpm", "change"));
 }

@@ -1,5 +1,5 @@
-// The agent glow registry: its level curve, scopes and pruning, the painters and what a
-// chain change or a command touched.
+// The agent glow registry: its level curve, scopes and pruning, the painters, what a chain
+// change or a command touched, and the keys each command's area lights.
 #include "daw/agent/AgentGlow.h"
 #include "daw/agent/panel/FeedClock.h"
 
@@ -108,4 +108,29 @@ TEST_F (DawAgentGlow, PaintersAndChangedDevices)
 
     EXPECT_EQ (agentglow::clipsMade ({}, { "3", "1", "3" }), juce::StringArray ({ "3", "1", "3" }));
     EXPECT_TRUE (agentglow::clipsMade ({ "1" }, { "1" }).isEmpty());
+}
+
+TEST (DawAgentGlowKeys, GlowKeysFollowTheCommandsArea)
+{
+    struct Case { const char* key; const char* args; const char* keys; };
+    const Case cases[] {
+        { "automation.write", R"({"track":"Bass","points":[]})", "track:Bass,fader:Bass" },
+        { "automation.write", R"({"track":"Bass","param":"pan"})", "track:Bass" },
+        { "automation.clear", R"({"track":"Bass","target":"gain.gain_db"})", "track:Bass,fader:Bass" },
+        { "record.arm", R"({"track":"Vox"})", "transport:record,track:Vox" },
+        { "transport.stop", "{}", "transport:stop" },
+        { "transport.seek", R"({"position_s":2})", "transport:play" },
+        { "metronome.set", "{}", "transport:readout" },
+        { "marker.add", "{}", "transport:readout" },
+        { "clip.move", R"({"track":"Bass","clip":0})", "track:Bass" },
+        { "bus.route", R"({"track":"Bass","bus":"drums"})", "track:Bass,track:bus:drums" },
+        { "group.add", R"({"track":"Bass","bus":"new"})", "track:Bass" },
+        { "device.set", R"({"stem":"Vox"})", "track:Vox" },
+        { "view.zoom", "{}", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (agentglow::keysForCommand (c.key, juce::JSON::parse (juce::String::fromUTF8 (c.args))).joinIntoString (","), c.keys) << c.key << " " << c.args;
+
+    EXPECT_EQ (agentglow::clipsMade ({ "1", "2" }, { "2", "3", "1", "4" }), juce::StringArray ({ "3", "4" }));
 }
