@@ -5,6 +5,8 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
 #include "daw/core/Session.h"
+#include "daw/core/brain/Errands.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/session/RescueState.h"
 
 #include "engine/model/Edit.h"
@@ -93,6 +95,14 @@ bool rescueCopy (Session& session, const juce::File& editFile, bool onMessageThr
     return true;
 }
 
+bool liveEditBusy (Session& session)
+{
+    auto& errands = session.errands();
+
+    return (errands.isRunning() && ! Errands::isBrainOnly (errands.current)) || session.exportRun().running.load()
+           || session.exportRun().thread().isThreadRunning() || session.rendering();
+}
+
 void fillRescueCopy (Session& session, const juce::File& editFile, rescuesave::Copy& copy, bool bumpVersion)
 {
     auto& edit = *session.edit();
@@ -114,7 +124,7 @@ void registerForRescue (Session& session)
     // the session withdraws its target before it goes.
     registerForRescue (session, &session, [&session] (bool onMessageThread, rescuesave::Copy& copy)
     {
-        return rescueCopy (session, session.editFile(), onMessageThread, false, copy);
+        return rescueCopy (session, session.editFile(), onMessageThread, liveEditBusy (session), copy);
     });
 }
 

@@ -87,13 +87,20 @@ namespace dawcore
         bool rescueCopy (Session& session, const juce::File& editFile, bool onMessageThread, bool busyElsewhere,
                          rescuesave::Copy& copy);
 
+        /** Whether another thread may be changing the live edit now: an errand that changes the
+            project (not a brain-only one), an export, or a render (the session's own or one its
+            host holds). A rescue copy is then only the standing one (`rescueCopy`). Any
+            thread. */
+        bool liveEditBusy (Session& session);
+
         /** Fills every field of a copy from the session and the edit file: the edit's tree, its
             temporary version's place, the project and the version (counted again when
             `bumpVersion`). */
         void fillRescueCopy (Session& session, const juce::File& editFile, rescuesave::Copy& copy, bool bumpVersion);
 
         /** Registers the session as a target of the rescue save (once) with its own edit file,
-            where its folder lies on its volume noted first. */
+            where its folder lies on its volume noted first; its copies are the standing one
+            while `liveEditBusy`. */
         void registerForRescue (Session& session);
 
         /** The same for the target `owner` (the session window that holds the session) whose

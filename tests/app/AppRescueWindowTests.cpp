@@ -1,7 +1,8 @@
 // The session window's side of rescue saves: the unsaved-edits bit its timer keeps, the
-// version its temporary-version autosave puts on disk, the built-in state flushed before a
-// copy and the standing copy used while a freeze render runs. The hosted plug-in states
-// flushed at the pace their cost allows are the core's tests (tests/core/CoreRescueSaveTests.cpp).
+// version its temporary-version autosave puts on disk and the standing copy its target gives
+// while its freeze render runs. The built-in state flushed before a copy, the standing copy while
+// another thread may change the edit and the hosted plug-in states flushed at the pace their cost
+// allows are the core's tests (tests/core/CoreRescueSaveTests.cpp).
 #include "daw/app/CrashReporter.h"
 #include "daw/app/LostFileMapGuard.h"
 #include "daw/app/RescueSave.h"
@@ -114,25 +115,11 @@ TEST_F (AppRescueWindow, AWindowWithoutASlotNeverSetsABit)
         rescuesave::remove (&t);
 }
 
-TEST_F (AppRescueWindow, AFreshCopyCarriesBuiltInStateAndAFreezeRenderUsesTheStandingCopy)
+TEST_F (AppRescueWindow, TheWindowsCopyDuringItsFreezeRenderIsTheStandingOne)
 {
     auto window = std::make_unique<DawComponent> (folderInHome ("Frozen"));
     qtest::pumpFor (50);
-    auto* plugin = addPlugin<PendingStatePlugin> (*window);
-    ASSERT_NE (plugin, nullptr);
-    plugin->pending = 42;
     window->getEdit()->state.setProperty ("qorMark", 1, nullptr);
-
-    rescuesave::Copy fresh;
-    ASSERT_TRUE (window->rescueCopy (true, fresh));
-    EXPECT_TRUE (fresh.tree.isEquivalentTo (window->getEdit()->state));
-    EXPECT_EQ ((int) plugin->state["pending"], 42) << "flushed into the live tree before the copy";
-
-    // Off the message thread nothing is flushed: the object may be in use there.
-    plugin->pending = 43;
-    rescuesave::Copy offThread;
-    ASSERT_TRUE (window->rescueCopy (false, offThread));
-    EXPECT_EQ ((int) plugin->state["pending"], 42);
 
     struct Case { bool standingNewer; bool expectCopy; };
     for (auto c : { Case { false, false }, Case { true, true } })

@@ -5,6 +5,8 @@
 #include "daw/app/CrashReporter.h"
 #include "daw/app/RescueSave.h"
 #include "daw/core/Recovery.h"
+#include "daw/core/brain/ErrandStart.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/session/RescueState.h"
 #include "engine/io/PluginMarks.h"
 #include "engine/model/AudioTrack.h"
@@ -496,4 +498,92 @@ TEST_F (CoreRescueSaveSession, HostedStatesFlushAtThePaceTheirCostAllows)
         dawcore::recovery::forgetHostedFlushes (*session);
         EXPECT_EQ (session->recovery().hostedFlushEarliest, 0u);
     }
+}
+
+namespace core_rescue_save_tests
+{
+    /** A built-in plug-in that keeps a pending value in its object until it is flushed. */
+    struct PendingStatePlugin : public tracktion::engine::Plugin
+    {
+        static constexpr const char* xmlTypeName = "qorTestPendingState";
+        explicit PendingStatePlugin (tracktion::engine::PluginCreationInfo info) : tracktion::engine::Plugin (info) {}
+        juce::String getName() const override      { return "Pending"; }
+        juce::String getPluginType() override      { return xmlTypeName; }
+        void flushPluginStateToValueTree() override { state.setProperty ("pending", pending, nullptr); }
+        int pending = 0;
+    };
+}
+
+TEST_F (CoreRescueSaveSession, ItsOwnCopyCarriesBuiltInStateAndIsTheStandingOneWhileAnotherThreadMayChangeTheEdit)
+{
+    namespace te = tracktion::engine;
+    using core_rescue_save_tests::PendingStatePlugin;
+
+    // The copies the rescue thread takes of this session: its own registered target's.
+    const auto target = std::find_if (rescuesave::g_targets.begin(), rescuesave::g_targets.end(),
+                                      [this] (const rescuesave::Target& t) { return t.owner == session.get(); });
+    ASSERT_NE (target, rescuesave::g_targets.end());
+    const auto fill = target->fill;
+    ASSERT_NE (fill, nullptr);
+
+    engine->getPluginManager().createBuiltInType<PendingStatePlugin>();
+    auto track = edit().insertNewAudioTrack (te::TrackInsertPoint::getEndOfTracks (edit()), nullptr, false);
+    ASSERT_NE (track, nullptr);
+    auto* plugin = dynamic_cast<PendingStatePlugin*> (track->pluginList.insertPlugin (
+        juce::ValueTree (te::IDs::PLUGIN).setProperty (te::IDs::type, PendingStatePlugin::xmlTypeName, nullptr), 0).get());
+    ASSERT_NE (plugin, nullptr);
+    plugin->pending = 42;
+    edit().state.setProperty ("qorMark", 1, nullptr);
+
+    rescuesave::Copy fresh;
+    ASSERT_TRUE (fill (true, fresh));
+    EXPECT_TRUE (fresh.tree.isEquivalentTo (edit().state));
+    EXPECT_EQ ((int) plugin->state["pending"], 42) << "flushed into the live tree before the copy";
+
+    // Off the message thread nothing is flushed: the object may be in use there.
+    plugin->pending = 43;
+    rescuesave::Copy offThread;
+    ASSERT_TRUE (fill (false, offThread));
+    EXPECT_EQ ((int) plugin->state["pending"], 42);
+
+    // While a render or an export may change the live edit, only a standing copy newer than
+    // the disk's is given, never the live edit.
+    struct Case { const char* busy; bool standingNewer; };
+    const Case cases[] = { { "a freeze render", false }, { "a freeze render", true }, { "an export", false }, { "an export", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.busy) + (c.standingNewer ? ", a newer standing copy" : ", no standing copy"));
+        dawcore::recovery::dropStandingCopy (*session);
+
+        if (c.standingNewer)
+        {
+            edit().state.setProperty ("qorMark", 2, nullptr);
+            dawcore::errandstart::refreshStandingCopy (*session, session->editFile(), true);
+        }
+
+        const bool render = juce::String (c.busy) == "a freeze render";
+        session->renderLabel() = render ? "a track freeze" : nullptr;
+        session->exportRun().running = ! render;
+        EXPECT_TRUE (dawcore::recovery::liveEditBusy (*session));
+
+        edit().state.setProperty ("qorMark", 3, nullptr);
+        rescuesave::Copy whileBusy;
+        EXPECT_EQ (fill (true, whileBusy), c.standingNewer);
+
+        if (c.standingNewer)
+        {
+            EXPECT_TRUE (whileBusy.standing);
+            EXPECT_EQ ((int) whileBusy.tree["qorMark"], 2) << "the standing copy, not the live edit";
+        }
+
+        session->renderLabel() = nullptr;
+        session->exportRun().running = false;
+    }
+
+    EXPECT_FALSE (dawcore::recovery::liveEditBusy (*session));
+    rescuesave::Copy idle;
+    ASSERT_TRUE (fill (true, idle));
+    EXPECT_EQ ((int) idle.tree["qorMark"], 3) << "the live edit again once nothing else may change it";
+    EXPECT_FALSE (idle.standing);
 }
