@@ -316,10 +316,9 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     editswitch::leave (*this);
     replaceOwnEdit (std::move (next));
 
-    // The edit is taken up as the opening takes one up: its chains mapped and wired, its
-    // metronome, the hardware controls mapped to chain parameters finding them.
-    // The opening's steps for an edit taken up (daw/core/project/OpeningTakeUp.cpp), then
-    // the switch's own.
+    // The edit is taken up as the opening takes one up (daw/core/project/OpeningTakeUp.cpp:
+    // its chains mapped and wired, its metronome, the hardware controls mapped to chain
+    // parameters finding them …), then with the switch's own steps.
     opening::takeUpEdit (*this, nullptr);
     editswitch::takeUp (*this, *item, std::move (freezes), juce::Time::getMillisecondCounter());
     // The file open is readable, so nothing blocks its saves.
