@@ -213,10 +213,11 @@ bool volumeAutomated (Session& session, const juce::String& key)
     if (session.edit() == nullptr)
         return false;
 
-    // The chain registered for the channel (a session nothing shows finds it in the edit).
+    // The chain registered for the channel, else the session's lookup's (the window's answers
+    // from the same map; a session nothing shows finds it in the edit).
     const auto& nodes = session.mixResults().chainNodes;
     const auto found = nodes.find (key);
-    auto* chain = found != nodes.end() ? found->second : (nodes.empty() ? chainFor (session, key) : nullptr);
+    auto* chain = found != nodes.end() ? found->second : chainFor (session, key);
 
     if (chain != nullptr)
     {

@@ -668,6 +668,13 @@ namespace dawcore
             window"). */
         juce::String oscInUseText (const juce::String& forHowLong) const;
 
+        //==============================================================================
+        // The opening's steps (dawcore::opening::open, daw/core/project/OpeningTakeUp.cpp).
+        /** The engine's warnings (a take that stopped on a full disk …) reach the host's `warn`
+            on the message thread, unless something else on the engine shows them already; the
+            hook goes with the session. */
+        void hearEngineWarnings();
+
     private:
         sessionticks::TakeLook takeLookState;
         const char* renderLabelState = nullptr;

@@ -1195,6 +1195,35 @@ namespace dawcore
         /** The switch is over and the brain heard of it: what shows the session shows the new
             edit (by default as a change of the tracks). */
         virtual void editOpened() { tracksChanged(); }
+
+        // The opening's: what opening the project found, shown by whatever shows the session
+        // (dawcore::opening::open and finish, daw/core/project/OpeningTakeUp.cpp).
+        /** Another live copy of the program holds the project's lock: `text` says so. */
+        virtual void openedTwice (const juce::String& text) { warn (text); }
+        /** The edit file could not be read: the status line, and the notice the user must not
+            miss (`title`: the alert's, where it is shown in one). */
+        virtual void unreadableEdit (const juce::String& statusLine, const juce::String& notice, const juce::String& title)
+        {
+            juce::ignoreUnused (title);
+            status (statusLine);
+            warn (notice);
+        }
+        /** What the folder's audio made, and what of it was left out, as the opening says it. */
+        virtual void openingReport (const juce::String& text) { status (text); }
+        /** The import that made the project left its report in the folder (`notice`: what it
+            left out, in a line). */
+        virtual void importReportKept (const juce::String& notice) { warn (notice); }
+        /** How long the OSC remote stays unbound when its port is taken, in the line said. */
+        virtual juce::String oscUnboundFor() const { return "for now"; }
+        /** Shows the engine's warnings and gives the engine the edit in focus: false when it
+            does not (the session then shows them through `warn`). */
+        virtual bool showsEngineWarnings() { return false; }
+        /** Registers its own rescue target for the session's edit: false when it has none (the
+            session registers its own). */
+        virtual bool registersRescue() { return false; }
+        /** Settles the opening a turn later itself (dawcore::opening::settle): false when the
+            opening settles it at once. */
+        virtual bool settlesOpeningLater() { return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -102,15 +102,10 @@ void DawComponent::editTakenUp (const te::ProjectItem::Ptr& item, const juce::Fi
     editFile = file;
 
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
-    // The chains are mapped anew by the session's switch; the names are the plain tracks'.
+    // The chains are mapped anew, wired, and the engine hooks given the edit by the session's
+    // switch (opening::takeUpEdit); the names are the plain tracks'.
     trackNames = harvestNodes();
-    installEngineHooks();
     clearPerEditAgentCaches();
-
-    for (const auto& entry : trackedNodes)
-        nodeForTrack (entry.first);
-
-    wireDuckSidechains();
     edit->getTransport().ensureContextAllocated (true);
 
     if (auto master = trackedNodes.find ("master"); master != trackedNodes.end())

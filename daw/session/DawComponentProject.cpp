@@ -40,82 +40,75 @@ namespace te = tracktion::engine;
 //==============================================================================
 void DawComponent::openEdit()
 {
-    namespace opening = dawcore::opening;
-
-    // The session's opening steps; the window adds what it shows and its rescue and library.
-    opening::OpenHooks hooks;
-    hooks.beforeLoad = [this]
-    {
-        if (lockHolderAtOpen > 0)
-        {
-            juce::MessageManager::callAsync ([message = opening::openTwiceText (projectFolder, lockHolderAtOpen)]
-            {
-                // Without a screen (a headless run) there is nowhere to show it.
-                if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
-                    dawalerts::show ("Project open twice", message, juce::MessageBoxIconType::WarningIcon,
-                                     { { "OK", 0, dawalerts::Key::both } }, nullptr);
-            });
-        }
-
-        // Rescue copies: from here on the rescue-save thread can ask this window for its edit.
-        registerForRescue();
-
-        if (projectFolder.getChildFile ("library.tracktion").existsAsFile())
-            library = dawsession::ensureLibraryProject (engine, projectFolder);
-    };
-
-    // The guard hears which hosted plug-ins the file names before any of them loads, so a
-    // crash inside one during the load is pinned on it at the next start.
-    hooks.beforeEditFile = [this] (const juce::File& file) { stampPluginPedalBeforeLoad (file, {}); };
-    hooks.freezesLost = &freezesLost;
-
-    auto loaded = opening::openFolder (engine, projectFolder, editFile, session->opening(), hooks);
-    edit = std::move (loaded.edit);
-
-    if (loaded.unreadable)
-    {
-        openUnreadableEdit (loaded);
-    }
-    else if (loaded.fromFolder)
-    {
-        trackNames = loaded.trackNames;
-        sayFilesLeftOut (loaded.leftOutAsMaster, loaded.leftOutAsSameName);
-        sayFolderOpened (trackNames.size(), dawsession::folderAudioNotImported (projectFolder));
-        stemsFromFolder = true;
-        trackedNodes = loaded.nodes;
-    }
-    else
-    {
-        trackNames = harvestNodes();
-    }
+    // The session's opening (daw/core/project/OpeningTakeUp.cpp); the window shows what it
+    // found through its host calls below.
+    trackNames = dawcore::opening::open (*session).trackNames;
 }
 
-void DawComponent::openUnreadableEdit (const dawcore::opening::LoadedEdit& loaded)
+void DawComponent::openedTwice (const juce::String& text)
 {
-    trackNames = loaded.trackNames;
-    stemsFromFolder = true;
-    trackedNodes = loaded.nodes;
+    juce::MessageManager::callAsync ([message = text]
+    {
+        // Without a screen (a headless run) there is nowhere to show it.
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            dawalerts::show ("Project open twice", message, juce::MessageBoxIconType::WarningIcon,
+                             { { "OK", 0, dawalerts::Key::both } }, nullptr);
+    });
+}
 
-    statusText = dawcore::opening::unreadableStatus (loaded);
+void DawComponent::unreadableEdit (const juce::String& statusLine, const juce::String& notice, const juce::String& title)
+{
+    statusText = statusLine;
     statusAt = juce::Time::getMillisecondCounter();
     repaint();
 
     // The whole project was rebuilt: the user hears it where it stays until seen.
-    holdNotice (dawcore::opening::unreadableNotice (loaded, projectFolder), dawcore::opening::unreadableTitle);
-    sayFilesLeftOut (loaded.leftOutAsMaster, loaded.leftOutAsSameName);
+    holdNotice (notice, title);
+}
+
+void DawComponent::openingReport (const juce::String& text)
+{
+    addReport (text);
+}
+
+void DawComponent::importReportKept (const juce::String& notice)
+{
+    juce::ignoreUnused (notice);
+    showImportReportIfKept();
+}
+
+juce::String DawComponent::oscUnboundFor() const
+{
+    return "for this window";
+}
+
+bool DawComponent::showsEngineWarnings()
+{
+    installEngineHooks();
+    return true;
+}
+
+bool DawComponent::registersRescue()
+{
+    // Rescue copies: from here on the rescue-save thread can ask this window for its edit.
+    registerForRescue();
+    return true;
+}
+
+bool DawComponent::settlesOpeningLater()
+{
+    juce::MessageManager::callAsync ([weak = weakSelf]
+    {
+        if (auto* window = weak.get())
+            window->settleLoad();
+    });
+    return true;
 }
 
 void DawComponent::settleLoad()
 {
-    if (edit != nullptr)
-        dawcore::loadsettle::settleHistory (*edit, isScratch());
-
     armed = true;
-
-    // The freezes the load found missing are spoken later by the session timer.
-    dawcore::lostfreezes::owe (*session, nowMs());
-
-    sayRidesDroppedAtLoad();
+    dawcore::opening::settle (*session, nowMs());
 }
 
 juce::String DawComponent::ridesDroppedMessage (const juce::StringArray& dropped)
@@ -261,14 +254,4 @@ void DawComponent::addReport (const juce::String& message)
         if (auto* window = weak.get())
             window->feedLine (line);
     });
-}
-
-void DawComponent::sayFilesLeftOut (const juce::StringArray& namedMaster, const juce::StringArray& sameName)
-{
-    addReport (dawsession::filesLeftOutMessage (namedMaster, sameName));
-}
-
-void DawComponent::sayFolderOpened (int tracksMade, const juce::StringArray& notBroughtIn)
-{
-    addReport (dawsession::folderOpenedMessage (tracksMade, isScratch(), notBroughtIn));
 }

@@ -6,10 +6,7 @@
 #include "daw/noteeditors/StepGridView.h"
 
 #include "daw/app/Prefs.h"
-#include "daw/core/brain/ChatSend.h"
-#include "daw/core/brain/Turns.h"
-#include "daw/core/TempoGesture.h"
-#include "daw/core/project/Closing.h"
+#include "daw/core/project/Opening.h"
 #include "daw/mixer/ChannelStrip.h"
 #include "daw/app/Splash.h"
 #include "daw/look/PelPalette.h"
@@ -77,8 +74,6 @@ DawComponent::DawComponent (juce::File folder)
     scratch = dawsession::folderIsNotAProject (folder);
     folderLooksEmpty = dawcomponent_detail::looksEmpty (folder);
 
-    dawcore::closing::takeUpRenames (*session, projectDir);
-
     // The engine must know the workstation's plug-in types before any edit loads.
     dawsession::registerNativeNodes (engine);
     dawsession::silenceEngineClick (engine);
@@ -87,37 +82,18 @@ DawComponent::DawComponent (juce::File folder)
     qsplash::setStatus ("Loading session", 3);
     editFile = folder.getChildFile ("session.tracktionedit");
 
-    // The lock, recovery, rescue, library and the edit itself.
+    // The session's opening: the lock, recovery, rescue, library, the edit itself and every
+    // model step that takes it up (daw/core/project/OpeningTakeUp.cpp).
     openEdit();
-
-    chainNodeCount = (int) trackedNodes.size();
-    dawsession::ensureMetronome (*edit);
-    dawsession::backToArrangement (*edit, nullptr);
-
-    installEngineHooks();
 
     wireSurfaceStrips();
     session->attachSurfaces (false);
-    dawsession::restoreMidiMappings (*edit, trackedNodes);
-
-    for (const auto& entry : trackedNodes)
-        nodeForTrack (entry.first);
-
     frontProject = this;
 
-    if (! applyOscConfig())
-        setStatus (session->oscInUseText ("for this window"));
-
-    refreshPluginPedal();
-    wireDuckSidechains();
     laneLayout.gridOriginS = std::max (0.0, (double) edit->state.getProperty (storedids::gridOrigin, 0.0));
-    dawcore::tempoops::readUserTempo (*session);
     edit->getTransport().ensureContextAllocated();
 
     qsplash::setStatus ("Preparing workspace", 4);
-
-    if (! isScratch())
-        openLibrary();
 
     setLookAndFeel (&lookAndFeel);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
@@ -166,33 +142,17 @@ DawComponent::DawComponent (juce::File folder)
         });
     };
 
-    // The brain's requests and chat events are the session's to hear (daw/core/brain/Turns.h,
-    // ChatSend.h); the window shows them through its host calls.
-    dawcore::turns::answerBrainRequests (*session);
-    dawcore::chatsend::listen (*session);
-
     sessionPace.runFast();
     // The resting timers beat with this window's display frames.
     RestingBeat::anchorTo (*this);
     addMouseListener (&sessionWake, true);
     setSize (1480, 880);
-    // What loading and healing stamped into the edit is no change of the user's: the next
-    // load heals the same way, so closing right away asks nothing.
-    edit->resetChangedStatus();
-    noteKnownTakes();
-
     armScriptedRuns();
 
-    // What loading made is not the user's to undo.
-    edit->getUndoManager().clearUndoHistory();
-
-    showImportReportIfKept();
-
-    juce::MessageManager::callAsync ([weak = weakSelf]
-    {
-        if (auto* window = weak.get())
-            window->settleLoad();
-    });
+    // The opening's end, once the views have read the edit: what loading, healing and the
+    // views stamped is no change of the user's nor theirs to undo, the import report is shown
+    // and the load settles a turn later (settleLoad).
+    dawcore::opening::finish (*session);
 }
 
 void dawwindow::WorkerThread::run()

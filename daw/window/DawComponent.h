@@ -1398,12 +1398,28 @@ private:
     void makeEngineerPanel();
     /** Opens the audio device (outputs only) and the MIDI inputs, and starts watching them. */
     void openDevices();
+    /** The session's opening (dawcore::opening::open): the lock, recovery, rescue, library,
+        the edit itself and every model step that takes it up; the window keeps the plain
+        track names it made. */
     void openEdit();
-    /** The damaged-edit path: keeps the edit file aside (never overwritten), rebuilds the
-        tracks from the folder's audio and tells the user (why: what is wrong with the file,
-        or empty when the loader refused it). */
-    void openUnreadableEdit (const dawcore::opening::LoadedEdit& loaded);
 public:
+    // The session's opening as the window shows it (SessionHost, daw/session/DawComponentProject.cpp).
+    /** An alert once the window is up (none without a screen). */
+    void openedTwice (const juce::String& text) override;
+    /** The status line, and the notice held until seen with its alert. */
+    void unreadableEdit (const juce::String& statusLine, const juce::String& notice, const juce::String& title) override;
+    /** Added to the status line and fed as a line of the engineer feed. */
+    void openingReport (const juce::String& text) override;
+    /** The import report's card, the status line holding its notice. */
+    void importReportKept (const juce::String& notice) override;
+    /** "for this window". */
+    juce::String oscUnboundFor() const override;
+    /** The window's engine hooks (installEngineHooks). */
+    bool showsEngineWarnings() override;
+    /** The window's own rescue target (registerForRescue). */
+    bool registersRescue() override;
+    /** settleLoad, a turn later. */
+    bool settlesOpeningLater() override;
     /** A notice the user must not miss (a damaged file kept aside): it stands in the engineer
         feed, and the status line shows it in place of passing texts until the user clicks or
         types in the window or closes the alert that comes with it (alert: shown once the

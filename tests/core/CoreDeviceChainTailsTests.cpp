@@ -181,7 +181,7 @@ TEST_F (CoreDeviceChainTailsBrain, ARewrittenPlacementReachesTheBrainAsOneOrder)
     juce::StringArray orders;
 
     for (auto& url : received)
-        if (url.startsWith ("/api/device_order?") && ! url.contains ("after=" + rack->itemID.toString()))
+        if (url.startsWith ("/api/device_order?") && param (url, "stem") == "Vox" && ! url.contains ("after=" + rack->itemID.toString()))
             orders.add (url);
 
     ASSERT_EQ (orders.size(), 1) << received.joinIntoString ("\n");

@@ -3,7 +3,6 @@
 // for the session window, which shows it through its host.
 #include "daw/core/project/EditSwitch.h"
 
-#include "daw/app/StoredIds.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/LostFreezes.h"
@@ -13,10 +12,8 @@
 #include "daw/core/TakeCheck.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Errands.h"
-#include "daw/core/brain/MixApply.h"
 #include "daw/core/project/Closing.h"
-#include "daw/core/project/ChainHarvest.h"
-#include "daw/core/project/EditReading.h"
+#include "daw/core/project/Opening.h"
 #include "daw/core/ChatRail.h"
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/session/DawHealing.h"
@@ -127,16 +124,12 @@ void takeUp (Session& session, const te::ProjectItem& item, std::vector<dawsessi
     if (edit == nullptr)
         return;
 
-    editreading::settle (*edit);
     takeOver (*edit, item);
     session.lostFreezes().lost = std::move (freezes);
     lostfreezes::owe (session, now);
     session.knownTakes().clear();
     takecheck::noteKnown (session);
-    // Whether the user set the tempo (the brain's tempo then leaves it) is the edit's own.
-    session.mixResults().userTempo = (bool) edit->state.getProperty (storedids::userTempo, false);
-    // No deck owns playback, the edit's own click as it is, and the user's undo preferences.
-    dawsession::backToArrangement (*edit, nullptr);
+    // The user's undo preferences.
     dawsession::applyUndoPrefs (*edit);
 }
 
@@ -165,24 +158,6 @@ void finishTakes (Session& session)
         deck.pendingSlotTakes.clear();
         deck.slotTakeAskedBeat = deck.slotTakeStartBeat = deck.slotRecordStopBeat = -1.0;
     }
-}
-
-void mapChains (Session& session)
-{
-    auto* edit = session.edit();
-
-    // A session nothing shows finds its chains in the edit when it needs them
-    // (mixapply::chainNodes); the window keeps its map, read anew from the edit.
-    if (edit == nullptr || ! session.isHeldByWindow())
-        return;
-
-    auto& mix = session.mixResults();
-    const auto plain = chainharvest::harvest (session);
-
-    if (mix.chainNodes.empty())
-        mix.chainNodes = dawsession::insertTrackedNodes (*edit, plain);
-
-    mix.chainNodeCount = (int) mix.chainNodes.size();
 }
 
 juce::var saveFailed (const juce::String& why)
@@ -341,15 +316,12 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     editswitch::leave (*this);
     replaceOwnEdit (std::move (next));
 
-    // The master carries its metronome, and the hardware controls mapped to chain parameters
-    // find them, as the opening gives them; then the edit is taken up.
-    dawsession::ensureMetronome (*ownEdit);
-    editswitch::mapChains (*this);
-    dawsession::restoreMidiMappings (*ownEdit, mixapply::chainNodes (*this));
+    // The edit is taken up as the opening takes one up (daw/core/project/OpeningTakeUp.cpp:
+    // its chains mapped and wired, its metronome, the hardware controls mapped to chain
+    // parameters finding them …), then with the switch's own steps.
+    opening::takeUpEdit (*this, nullptr);
     editswitch::takeUp (*this, *item, std::move (freezes), juce::Time::getMillisecondCounter());
-    // The crash guard names the new edit's live plug-ins; the file open is readable, so
-    // nothing blocks its saves.
-    followHostedChange (*this);
+    // The file open is readable, so nothing blocks its saves.
     openingState.editFileUnkept = false;
 
     if (surfacesFollowed)

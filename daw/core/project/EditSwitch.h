@@ -48,13 +48,14 @@ namespace dawcore
             chain of it mapped by node. */
         void leave (Session&);
 
-        /** The session takes up the edit a switch loaded, once it is the session's edit (the
-            session's own or the window's): read as the opening reads it
-            (editreading::settle), made the item's (takeOver), its freezes whose renders did
+        /** The switch's own steps of taking up the edit it loaded, once it is the session's
+            edit (the session's own or the window's) and the opening's steps for an edit
+            taken up ran (opening::takeUpEdit: its chains mapped, its metronome, its mappings,
+            its tempo, its reading): made the item's (takeOver), its freezes whose renders did
             not survive owed (daw/core/LostFreezes.h, `now`: millisecond counter), the takes
-            it already plays known, whether the user set its tempo read from it, no deck
-            owning its playback and the user's undo preferences applied. What changes the edit before it (its metronome, its chains'
-            mapped parameters) is no change of the user's either. */
+            it already plays known and the user's undo preferences applied. What changed the
+            edit before it (its metronome, its chains' mapped parameters) is no change of the
+            user's either. */
         void takeUp (Session&, const tracktion::engine::ProjectItem& item, std::vector<dawsession::FreezeSaid> freezes,
                      juce::uint32 now);
 
@@ -63,11 +64,6 @@ namespace dawcore
             under way land on their pads with their loops and the slots' records given back.
             The session window's finishRollingRecording forwards to it. */
         void finishTakes (Session&);
-
-        /** A session the window holds maps the new edit's chains by node afresh
-            (chainharvest::harvest; a master chain made when the edit has none); a session
-            nothing shows finds them in the edit when it needs them. */
-        void mapChains (Session&);
 
         /** The failure of a switch whose save of the open edit failed (`why`: the save's line). */
         juce::var saveFailed (const juce::String& why);

@@ -13,6 +13,8 @@ namespace tracktion::engine { class Edit; class Engine; }
 
 namespace dawcore
 {
+    class Session;
+
     /** What opening a project folder left for the session to keep (Session::opening()): the
         live copy that held the project's lock, whether the folder is still a scratch folder,
         why it became a project, whether recovery is to be offered, and an unreadable edit
@@ -180,5 +182,56 @@ namespace dawcore
 
         /** The status line after a recovery: where the last save went. */
         juce::String recoveredText (const juce::File& kept);
+
+        //==============================================================================
+        // The opening of a session's project: one list of steps for a session on its own
+        // (Session::open) and for the session window's session (its constructor), in
+        // daw/core/project/OpeningTakeUp.cpp. What shows the session hears what the opening
+        // found through the host's opening calls (SessionHost: openedTwice, unreadableEdit,
+        // openingReport, importReportKept …).
+
+        /** Opens the session's folder into the session's own edit (Session::ownedEdit; none
+            yet): the renames the brain had not heard taken up; openFolder, with the rescue
+            target registered (the host's own, SessionHost::registersRescue, else the
+            session's) and a kept library opened just before the edit loads, the crash guard's
+            pedal stamped with what the file will host and the freezes whose renders did not
+            survive kept for later (LostFreezes); what the opening found said (another copy
+            holding the project, an unreadable file, the folder's audio made into tracks and
+            what of it was left out); the chain-node map filled (the rebuilt or fresh edit's
+            chains, else the edit's own: chainharvest::harvest) and every node's co-edit hooks
+            wired; no deck owning playback; the pedal naming the live plug-ins; the metronome;
+            the hardware controls' mappings restored onto the mapped chains; the duck
+            sidechains wired; whether the user set the tempo; the engine's warnings shown
+            (the host's way, SessionHost::showsEngineWarnings, else the session's while nothing
+            else on the engine shows them); the library opened (not in a scratch folder); the
+            OSC remote bound as stored; the edit's chat sessions read; the brain's requests
+            and chat events heard; the edit read as commands read it (editreading::settle).
+            Answers what the load made (`trackNames`: the plain tracks, in edit order). */
+        LoadedEdit open (Session& session);
+
+        /** The steps that take up an edit once it is the session's, for an opening and for a
+            switch to another edit (Session::openEditItem) alike: the chain-node map filled
+            (`nodes`, the chains the folder's audio was given, else the edit's own:
+            chainharvest::harvest, a master chain made when the edit has none) and every
+            node's co-edit hooks wired; no deck owning playback; the crash guard's pedal naming
+            the live plug-ins; the metronome; the hardware controls' mappings restored onto the
+            mapped chains; the duck sidechains wired; whether the user set the tempo; the
+            engine's warnings shown (SessionHost::showsEngineWarnings, else
+            Session::hearEngineWarnings); the edit read as commands read it
+            (editreading::settle). Answers the plain tracks' names, in edit order. */
+        juce::StringArray takeUpEdit (Session& session, const dawsession::TrackedNodes* nodes);
+
+        /** The opening's end, once what shows the session has read the edit: what loading,
+            healing and the views stamped into the edit is no change of the user's and no step
+            of theirs to undo, the takes the tracks already play are known, the import
+            report kept in the folder is said (SessionHost::importReportKept), and the load is
+            settled (`settle`), now or, when the host settles it a turn later
+            (SessionHost::settlesOpeningLater), then. */
+        void finish (Session& session);
+
+        /** The settle of a load: the load's unnamed history steps taken out
+            (loadsettle::settleHistory), the freezes whose renders did not survive owed from
+            `now` (millisecond counter), and the automation the re-fitted devices left out said. */
+        void settle (Session& session, juce::uint32 now);
     }
 }
