@@ -34,15 +34,14 @@ namespace arrange_views_detail
 
     void leaveDeckPlayback (Call& call)
     {
-        if (call.window.launcherPlayback)
-            call.window.exitSessionPlayback();
+        call.window.getSession().leaveDeckPlayback();
     }
 
     /** The arrow on the launcher deck (the session's step), its row scrolled into view;
         nothing when the arrow is not the deck's. */
     std::optional<juce::var> steerDeck (Call& call)
     {
-        auto steered = dawcore::deckarrows::steer (*call.window.session, call.id);
+        auto steered = dawcore::deckarrows::steer (call.window.getSession(), call.id);
 
         if (steered.has_value() && call.window.launcherPanel != nullptr)
             call.window.launcherPanel->revealKeySelection();
