@@ -51,6 +51,15 @@ void DeckSelection::select (te::Edit& edit, const juce::String& name, int pad)
     clip = held != nullptr ? held->itemID : te::EditItemID();
 }
 
+bool DeckSelection::leaveFor (const juce::String& focus)
+{
+    if (! hasPad() || channel == focus)
+        return false;
+
+    clear();
+    return true;
+}
+
 bool DeckSelection::reseat (te::Edit& edit)
 {
     using namespace deck_selection_detail;

@@ -28,6 +28,9 @@ namespace dawcore
         void clear();
         /** Selects the channel's pad (-1: the channel alone), keeping the clip it holds. */
         void select (tracktion::engine::Edit&, const juce::String& channel, int slot);
+        /** The focus moved to `focus`: a pad of another channel is no longer selected (the
+            selection cleared); true when it was. */
+        bool leaveFor (const juce::String& focus);
         /** Follows the selected clip to the pad of the channel that holds it now (none: no pad
             is selected); true when the slot changed. */
         bool reseat (tracktion::engine::Edit&);

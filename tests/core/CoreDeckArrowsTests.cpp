@@ -6,6 +6,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/DeckArrows.h"
 #include "daw/core/RemoteGuards.h"
+#include "daw/core/TrackSelection.h"
 
 #include "engine/model/launcher/SceneList.h"
 #include "engine/playback/TransportControl.h"
@@ -167,4 +168,25 @@ TEST_F (CoreDeckArrows, ATakeInProgressLetsTheArrowsSteerTheDeckButNotThePlayhea
     // A bar's step still moves the playhead, so the take refuses it.
     EXPECT_EQ (dawcore::remoteguards::refusal (*session, "arrange.playhead_bar_right", {}), takeRefusal);
     EXPECT_DOUBLE_EQ (playhead(), 4.0);
+}
+
+TEST_F (CoreDeckArrows, SelectingAnotherChannelLetsThePadGoAndTheArrowsReturnToTheView)
+{
+    // The pad's own channel selected keeps the pad, as a walk onto it does.
+    ok ("slot.select", R"({"track": "Drums", "scene": 2})");
+    ok ("track.select", R"({"track": "Drums"})");
+    EXPECT_EQ (selected(), "Drums 2");
+
+    const int showsBefore = host.deckShows;
+    ok ("track.select", R"({"track": "Bass"})");
+    EXPECT_FALSE (session->deckSelection().hasPad()) << "the ring leaves a pad of another channel";
+    EXPECT_EQ (host.deckShows - showsBefore, 1) << "the deck shows the ring gone";
+
+    ok ("arrange.playhead_right");
+    EXPECT_EQ (host.viewed.joinIntoString (", "), "arrange.playhead_right");
+
+    // A selection of rows that moves the focus elsewhere lets it go too.
+    ok ("slot.select", R"({"track": "Drums", "scene": 0})");
+    dawcore::selectRows (*session, { "Bass", "Empty" });
+    EXPECT_FALSE (session->deckSelection().hasPad());
 }
