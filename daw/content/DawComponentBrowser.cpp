@@ -5,6 +5,7 @@
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/PreviewRender.h"
 #include "daw/core/BrowserOps.h"
+#include "daw/core/DockCommands.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawBrowserQueries.h"
 #include "daw/session/DawGrooveAudio.h"
@@ -41,11 +42,7 @@ namespace dawcomponent_browser_detail
     /** The reply's "error" when its "ok" is not true, else empty; the fallback when it names none. */
     juce::String refusalOf (const juce::var& reply, const juce::String& fallback)
     {
-        if ((bool) reply.getProperty ("ok", false))
-            return {};
-
-        const auto error = reply.getProperty ("error", {}).toString();
-        return error.isNotEmpty() ? error : fallback;
+        return dawcore::dockcommands::failureLine (reply, fallback);
     }
 
     template <typename Work>
@@ -189,13 +186,14 @@ void DawComponent::wireBrowser (FileBrowserPanel& b)
     };
     b.onNewEdit = [this]
     {
-        const auto reply = invokeCommand (dawcmd::idForKey ("edit.new"), juce::var (new juce::DynamicObject()));
-
         // A new edit that could not be made is said, and nothing is opened in its place.
-        if (const auto refusal = refusalOf (reply, "could not create a new edit"); refusal.isNotEmpty())
+        const auto refusal = dawcore::browserops::newEdit ([this] (const juce::String& key, const juce::var& args)
+        {
+            return invokeCommand (dawcmd::idForKey (key), args);
+        });
+
+        if (refusal.isNotEmpty())
             setStatus (refusal);
-        else
-            invokeCommand (dawcmd::idForKey ("edit.open"), browserArgs ({ { "id", reply.getProperty ("id", {}) } }));
 
         refreshEditPicker();
     };

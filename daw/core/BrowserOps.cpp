@@ -1,11 +1,13 @@
 // The file browser's operations on the project: tempos of files, grooves on clips and in the pool.
 #include "daw/core/BrowserOps.h"
 
+#include "daw/core/DockCommands.h"
 #include "daw/core/Session.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/core/SurfaceWiring.h"
 #include "daw/core/TrackSelection.h"
 #include "daw/core/TrackStructure.h"
+#include "daw/core/VarObjects.h"
 #include "daw/core/brain/TurnInputs.h"
 #include "daw/devices/RackPresets.h"
 #include "daw/session/DawBrowserQueries.h"
@@ -173,5 +175,19 @@ juce::StringArray rackPresetNames (Session& session)
         names = dawrack::presetNames();
 
     return *names;
+}
+
+juce::String newEdit (const Runner& run)
+{
+    if (run == nullptr)
+        return {};
+
+    const auto reply = run ("edit.new", juce::var (new juce::DynamicObject()));
+
+    if (auto line = dockcommands::failureLine (reply, "could not create a new edit"); line.isNotEmpty())
+        return line;
+
+    run ("edit.open", objectOf ({ { "id", reply.getProperty ("id", {}) } }));
+    return {};
 }
 }

@@ -5,6 +5,8 @@
 // (daw/core/BrowserOps.cpp). The session window's browser callbacks forward to them.
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace tracktion::engine { class AudioClipBase; class Edit; class Engine; class MidiClip; }
 
 namespace dawcore { class Session; }
@@ -58,4 +60,11 @@ namespace dawcore::browserops
         on the first ask and kept by the session (`Session::rackPresetNames`) until
         rack.preset_save drops them; the browser and the snapshot list these. Message thread. */
     juce::StringArray rackPresetNames (Session&);
+
+    /** Runs a command by key: the window's frame, or the session's. */
+    using Runner = std::function<juce::var (const juce::String& key, const juce::var& args)>;
+    /** The browser's "New edit": a new edit made (edit.new) and opened (edit.open with the id
+        it answered), each through `run`; the line to show when the edit could not be made
+        (nothing is opened then), else empty. */
+    juce::String newEdit (const Runner& run);
 }

@@ -2,6 +2,7 @@
 #include "daw/core/DeckSelection.h"
 
 #include "daw/session/DawLauncherModel.h"
+#include "daw/snapshot/ArrangeRows.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/Edit.h"
@@ -50,6 +51,15 @@ void DeckSelection::select (te::Edit& edit, const juce::String& name, int pad)
     clip = held != nullptr ? held->itemID : te::EditItemID();
 }
 
+bool DeckSelection::leaveFor (const juce::String& focus)
+{
+    if (! hasPad() || channel == focus)
+        return false;
+
+    clear();
+    return true;
+}
+
 bool DeckSelection::reseat (te::Edit& edit)
 {
     using namespace deck_selection_detail;
@@ -71,6 +81,68 @@ bool DeckSelection::reseat (te::Edit& edit)
         clip = {};
 
     return slot != before;
+}
+
+juce::Array<te::AudioTrack*> DeckSelection::channelsOf (te::Edit& edit)
+{
+    juce::Array<te::AudioTrack*> out;
+
+    for (const auto& row : dawsession::arrangeRows (edit, {}))
+    {
+        if (row.track == nullptr || row.isBusHeader)
+            continue;
+
+        const auto name = row.track->getName();
+
+        if (! name.startsWith ("bus:") && ! name.startsWith ("return:") && name != "sink:null")
+            out.add (row.track);
+    }
+
+    return out;
+}
+
+juce::Array<int> DeckSelection::filledPads (te::AudioTrack& track)
+{
+    juce::Array<int> out;
+    const auto& list = track.getClipSlotList();
+
+    for (int i = 0; i < list.getNumSlots(); ++i)
+        if (auto* s = list.getSlot (i); s != nullptr && s->getClip() != nullptr)
+            out.add (i);
+
+    return out;
+}
+
+bool DeckSelection::step (te::Edit& edit, const juce::Array<te::AudioTrack*>& channels, int channelStep, int slotStep)
+{
+    if (channel.isEmpty() || channels.isEmpty())
+        return false;
+
+    reseat (edit);
+
+    int position = -1;
+
+    for (int i = 0; i < channels.size() && position < 0; ++i)
+        if (channels[i]->getName() == channel)
+            position = i;
+
+    auto* track = position >= 0 ? channels[juce::jlimit (0, channels.size() - 1, position + channelStep)] : channels.getFirst();
+    channel = track->getName();
+    const auto filled = filledPads (*track);
+
+    if (filled.isEmpty())
+    {
+        slot = -1;
+        clip = {};
+        return true;
+    }
+
+    const int reference = slot >= 0 ? slot : dawsession::activeAltSlot (*track);
+    const int p = filled.indexOf (reference);
+    slot = filled[juce::jlimit (0, filled.size() - 1, p < 0 ? slotStep : p + slotStep)];
+    auto* held = deck_selection_detail::padClip (track, slot);
+    clip = held != nullptr ? held->itemID : te::EditItemID();
+    return true;
 }
 
 juce::var DeckSelection::toVar() const

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace tracktion::engine { class Edit; }
+namespace tracktion::engine { class AudioTrack; class Edit; }
 
 namespace dawcore
 {
@@ -28,11 +28,30 @@ namespace dawcore
         void clear();
         /** Selects the channel's pad (-1: the channel alone), keeping the clip it holds. */
         void select (tracktion::engine::Edit&, const juce::String& channel, int slot);
+        /** The focus moved to `focus`: a pad of another channel is no longer selected (the
+            selection cleared); true when it was. */
+        bool leaveFor (const juce::String& focus);
         /** Follows the selected clip to the pad of the channel that holds it now (none: no pad
             is selected); true when the slot changed. */
         bool reseat (tracktion::engine::Edit&);
         /** {"track", "scene"} of the selection ("scene" only with a pad); void with no channel. */
         juce::var toVar() const;
+
+        /** Walks the selection by the arrow keys over `channels` (the deck's rows, top to
+            bottom): `channelStep` rows up or down, kept within the first and last row (a
+            channel that is gone starts again at the first), and `slotStep` filled pads
+            sideways, kept within the channel's first and last filled pad. A channel's pad
+            stays where the new channel has it filled, else its active pad is the reference;
+            a channel without a clip is selected alone. False, and nothing moved, with no
+            channel selected or no channels. */
+        bool step (tracktion::engine::Edit&, const juce::Array<tracktion::engine::AudioTrack*>& channels,
+                   int channelStep, int slotStep);
+
+        /** The deck's channels, as its rows show them: the arrangement's tracks in order,
+            without group headers, returns or the null sink. */
+        static juce::Array<tracktion::engine::AudioTrack*> channelsOf (tracktion::engine::Edit&);
+        /** The pads of a channel that hold a clip, in order. */
+        static juce::Array<int> filledPads (tracktion::engine::AudioTrack&);
 
         /** Runs a command by key: the session's, or the window's own dispatch. */
         using Runner = std::function<juce::var (const juce::String& key, const juce::var& args)>;

@@ -4,9 +4,11 @@
 #include "daw/core/RackOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/VarObjects.h"
+#include "daw/devices/RackChains.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/racks/RackType.h"
+#include "engine/plugins/ExternalPlugin.h"
 
 namespace te = tracktion::engine;
 
@@ -119,6 +121,22 @@ std::optional<Command> loadInstrumentSample (Session& session, const juce::Strin
         return std::nullopt;
 
     return Command { "instrument.load_sample", objectOf ({ { "track", track->getName() }, { "path", path } }) };
+}
+
+te::ExternalPlugin* rackChainPlugin (Session& session, const juce::String& channel, int slot, int chain, int position)
+{
+    auto* rack = rackops::rackAt (session, channel, slot);
+
+    if (rack == nullptr)
+        return nullptr;
+
+    const auto chains = dawrack::deriveChains (*rack);
+
+    if (! juce::isPositiveAndBelow (chain, (int) chains.size())
+        || ! juce::isPositiveAndBelow (position, chains[(size_t) chain].plugins.size()))
+        return nullptr;
+
+    return dynamic_cast<te::ExternalPlugin*> (chains[(size_t) chain].plugins[position]);
 }
 
 juce::String failureLine (const juce::var& reply, const juce::String& fallback)

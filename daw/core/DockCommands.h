@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace tracktion::engine { class ExternalPlugin; }
+
 namespace dawcore
 {
     class Session;
@@ -48,6 +50,12 @@ namespace dawcore
         /** instrument.load_sample of the file onto the track's instrument; none without an
             edit or such a track. */
         std::optional<Command> loadInstrumentSample (Session&, const juce::String& trackId, const juce::String& path);
+
+        /** The hosted plug-in at `position` of the chain `chain` of the rack at the channel's
+            slot (the rack's chains as the dock derives them), whose window a rack surface
+            opens; null where the slot holds no rack or that place no hosted plug-in. */
+        tracktion::engine::ExternalPlugin* rackChainPlugin (Session&, const juce::String& channel, int slot, int chain,
+                                                            int position);
 
         /** The status line a failed reply leaves: its error, else `fallback`; empty for a
             reply that went. */

@@ -6,6 +6,7 @@
 #include "daw/commands/checks/UserYes.h"
 #include "daw/core/AutomationOps.h"
 #include "daw/core/ChannelOps.h"
+#include "daw/core/DeckArrows.h"
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
 
@@ -137,10 +138,8 @@ bool engineerAtWork (Session& session)
 
 bool playheadKeySteersDeck (Session& session, int commandId)
 {
-    // The left and right arrows move the deck's pad selection while the host shows the deck.
-    auto& host = session.host();
-    return (commandId == 10923 || commandId == 10924) && host.hasDeckPanel().value_or (false) && host.deckShown()
-        && session.deckSelection().hasPad();
+    // The left and right arrows move the deck's pad selection while the deck takes them.
+    return (commandId == 10923 || commandId == 10924) && deckarrows::deckTakesArrows (session);
 }
 
 bool takeInProgress (Session& session)

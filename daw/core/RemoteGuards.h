@@ -32,8 +32,8 @@ namespace dawcore
             or a chat of the user's waits for its answer. */
         bool engineerAtWork (Session&);
 
-        /** The arrow keys move the deck's pad selection (not the playhead) while the host shows
-            the deck with a pad selected. */
+        /** The left and right arrows move the deck's pad selection (not the playhead) while
+            the deck takes the arrows (deckarrows::deckTakesArrows). */
         bool playheadKeySteersDeck (Session&, int commandId);
 
         /** A take is being recorded: the host's, or the transport records

@@ -9,6 +9,7 @@
 #include "daw/core/AutomationOps.h"
 #include "daw/core/BackgroundSounds.h"
 #include "daw/core/CommandFrame.h"
+#include "daw/core/DeckArrows.h"
 #include "daw/core/PluginScan.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/SnapshotParts.h"
@@ -216,6 +217,10 @@ juce::var Session::runHere (int commandId, const juce::var& args)
 
     if (const auto refusal = commandframe::gateRefusal (*this, commandId, args, row, gates); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);
+
+    // The arrows steer the launcher deck while a pad is selected, shown or not.
+    if (auto steered = deckarrows::steer (*this, commandId))
+        return *steered;
 
     // A view command is what shows the session's: its host runs it (one that shows nothing
     // refuses it).

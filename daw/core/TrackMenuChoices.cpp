@@ -118,4 +118,17 @@ std::optional<stripinputs::Command> commandFor (int picked, const juce::String& 
 
     return std::nullopt;
 }
+
+juce::String addDrumKitTrack (const Runner& run)
+{
+    if (run == nullptr)
+        return {};
+
+    const auto made = run ("track.add_midi", objectOf ({ { "instrument", "none" } }))["track"].toString();
+
+    if (made.isNotEmpty())
+        run ("track.set_instrument", objectOf ({ { "track", made }, { "instrument", "drums" } }));
+
+    return made;
+}
 }

@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -86,5 +87,12 @@ namespace dawcore
             nothing for a choice the window makes itself or an id the menu does not carry. A
             duplicate from a node of a several-node selection duplicates the selection. */
         std::optional<stripinputs::Command> commandFor (int picked, const juce::String& id, const Offer& offer);
+
+        /** Runs a command by key: the window's checked run (a refusal shown), or the session's. */
+        using Runner = std::function<juce::var (const juce::String& key, const juce::var& args)>;
+        /** The menu's "Drum Kit track": a MIDI track without an instrument (track.add_midi),
+            then the drum kit set on it (track.set_instrument), each through `run`; the new
+            track's name, empty when none was made (the kit is then not asked for). */
+        juce::String addDrumKitTrack (const Runner& run);
     }
 }

@@ -8,8 +8,21 @@
 
 #include "engine/model/AudioTrack.h"
 
+namespace track_selection_detail
+{
+    /** The deck's keyboard ring leaves a pad of another channel when the focus moves to `focus`;
+        the host shows it. */
+    void deckRingFollows (dawcore::Session& session, const juce::String& focus)
+    {
+        if (session.deckSelection().leaveFor (focus))
+            session.host().deckSelectionChanged();
+    }
+}
+
 namespace dawcore
 {
+using track_selection_detail::deckRingFollows;
+
 void followRename (TrackSelection& selection, const juce::String& oldId, const juce::String& newId)
 {
     for (auto& id : selection.selected)
@@ -23,6 +36,7 @@ void followRename (TrackSelection& selection, const juce::String& oldId, const j
 
 void selectTrack (Session& session, const juce::String& id)
 {
+    deckRingFollows (session, id);
     auto& selection = session.selection();
     selection.clipPicked.clear();
     selection.selected = juce::StringArray (id);
@@ -51,6 +65,7 @@ void selectRows (Session& session, const juce::StringArray& ids)
 
     if (! ids.contains (selection.focused))
     {
+        deckRingFollows (session, ids[0]);
         session.host().selectionChanged (ids[0]);
         selection.focused = ids[0];
     }

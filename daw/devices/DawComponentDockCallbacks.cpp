@@ -12,7 +12,6 @@
 #include "daw/core/HostedChoices.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
-#include "daw/devices/RackChains.h"
 #include "daw/devices/chainview/DeviceChainView.h"
 
 #include "engine/model/Edit.h"
@@ -143,20 +142,9 @@ void DawComponent::wireDockCallbacks (DeviceChainView& view)
 
     view.onOpenRackPlugin = [weak] (int index, int chain, int position)
     {
-        auto* w = weak.get();
-        auto* rack = w != nullptr ? w->rackAt (index) : nullptr;
-
-        if (rack == nullptr)
-            return;
-
-        const auto chains = dawrack::deriveChains (*rack);
-
-        if (! juce::isPositiveAndBelow (chain, (int) chains.size())
-            || ! juce::isPositiveAndBelow (position, chains[(size_t) chain].plugins.size()))
-            return;
-
-        if (auto* hosted = dynamic_cast<te::ExternalPlugin*> (chains[(size_t) chain].plugins[position]))
-            w->openExternalPluginWindow (hosted);
+        if (auto* w = weak.get())
+            if (auto* hosted = dawcore::dockcommands::rackChainPlugin (w->getSession(), w->focusedNode, index, chain, position))
+                w->openExternalPluginWindow (hosted);
     };
 
     // The plug-in pictures: the cached picture, a capture on request and a fresh one.

@@ -2,7 +2,6 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/session/DawLauncherSnapshots.h"
-#include "daw/snapshot/ArrangeRows.h"
 
 #include "engine/io/SmartThumbnail.h"
 #include "engine/model/AudioTrack.h"
@@ -22,11 +21,6 @@ namespace launcher_panel_geometry
     constexpr int titleBandH = 30;
     constexpr int rowH = 100, rowWithPillsH = 130;
     constexpr int masterKeyPitch = 33, masterKeyW = 30;
-
-    bool isChannelName (const juce::String& name)
-    {
-        return ! name.startsWith ("bus:") && ! name.startsWith ("return:") && name != "sink:null";
-    }
 
     int rowHeightFor (const LauncherPanel& panel, te::AudioTrack* track)
     {
@@ -72,11 +66,7 @@ juce::Array<te::AudioTrack*> LauncherPanel::gridTracks() const
     if (frame.active && frame.grid.has_value())
         return *frame.grid;
 
-    juce::Array<te::AudioTrack*> out;
-
-    for (const auto& row : dawsession::arrangeRows (edit, {}))
-        if (row.track != nullptr && ! row.isBusHeader && launcher_panel_geometry::isChannelName (row.track->getName()))
-            out.add (row.track);
+    auto out = dawcore::DeckSelection::channelsOf (edit);
 
     if (frame.active)
         frame.grid = out;
@@ -104,11 +94,7 @@ juce::Array<int> LauncherPanel::filledSlots (te::AudioTrack* track) const
         if (const auto found = frame.filled.find (track); found != frame.filled.end())
             return found->second;
 
-    const auto& list = track->getClipSlotList();
-
-    for (int i = 0; i < list.getNumSlots(); ++i)
-        if (auto* slot = list.getSlot (i); slot != nullptr && slot->getClip() != nullptr)
-            out.add (i);
+    out = dawcore::DeckSelection::filledPads (*track);
 
     if (frame.active)
         frame.filled[track] = out;

@@ -279,7 +279,11 @@ public:
     void clearKeySelection();
     void selectSlot (const juce::String& channel, int slot);
     void setKeySelection (const juce::String& channel, int slot);
+    /** Walks the keyboard selection (DeckSelection::step over the panel's rows), selects its
+        track and scrolls its row into view; false when nothing is selected to walk. */
     bool moveKeySelection (int channelStep, int slotStep);
+    /** Scrolls the selected channel's row into view and repaints. */
+    void revealKeySelection();
     juce::var launchKeySelection (bool* wasSounding);
     /** Keeps the selection on its clip; true when the slot changed. */
     bool reseatKeySelection();

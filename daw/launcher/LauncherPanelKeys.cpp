@@ -55,46 +55,18 @@ bool LauncherPanel::reseatKeySelection()
 //==============================================================================
 bool LauncherPanel::moveKeySelection (int channelStep, int slotStep)
 {
-    if (keySelChannel.isEmpty())
+    if (! keySelection.step (edit, gridTracks(), channelStep, slotStep))
         return false;
-
-    const auto tracks = gridTracks();
-
-    if (tracks.isEmpty())
-        return false;
-
-    reseatKeySelection();
-
-    int position = -1;
-
-    for (int i = 0; i < tracks.size(); ++i)
-        if (tracks[i]->getName() == keySelChannel)
-        {
-            position = i;
-            break;
-        }
-
-    auto* track = position >= 0 ? tracks[juce::jlimit (0, tracks.size() - 1, position + channelStep)] : tracks.getFirst();
-    keySelChannel = track->getName();
-    const auto filled = filledSlots (track);
-
-    if (filled.isEmpty())
-    {
-        keySelSlot = -1;
-        keySelClip = {};
-    }
-    else
-    {
-        const int reference = keySelSlot >= 0 ? keySelSlot : dawsession::activeAltSlot (*track);
-        const int p = filled.indexOf (reference);
-        const int next = juce::jlimit (0, filled.size() - 1, p < 0 ? slotStep : p + slotStep);
-        keySelSlot = filled[next];
-        keySelClip = clipIdAt (keySelChannel, keySelSlot);
-    }
 
     if (onSelectTrack)
         onSelectTrack (keySelChannel);
 
+    revealKeySelection();
+    return true;
+}
+
+void LauncherPanel::revealKeySelection()
+{
     if (const auto row = chanRowRect (keySelChannel); ! row.isEmpty())
     {
         if (row.getY() < channelsTop())
@@ -106,7 +78,6 @@ bool LauncherPanel::moveKeySelection (int channelStep, int slotStep)
     }
 
     repaintPanel();
-    return true;
 }
 
 juce::var LauncherPanel::launchKeySelection (bool* wasSounding)

@@ -11,7 +11,6 @@
 #include "daw/core/StripReads.h"
 #include "daw/core/VarObjects.h"
 #include "daw/mixer/ChannelStrip.h"
-#include "daw/session/DawRoutingRead.h"
 #include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
 #include "daw/snapshot/TrackQueries.h"
@@ -42,11 +41,6 @@ namespace
 }
 
 //==============================================================================
-juce::String DawComponent::busCurrentTarget (const juce::String& group) const
-{
-    return edit != nullptr ? dawsession::busOutputOf (*edit, group) : juce::String();
-}
-
 juce::StringArray DawComponent::busRouteTargets (const juce::String& group) const
 {
     return dawcore::channelreads::busRouteTargets (*session, group);

@@ -189,13 +189,9 @@ juce::PopupMenu DawComponent::buildTrackMenu (const juce::String& id, bool fromS
         {
             case tm::removeOrAddEmpty: w->addBlankTrack ({}, false); return;
             case tm::drumKitTrack:
-            {
-                const auto reply = w->invokeChecked (dawcmd::idForKey ("track.add_midi"), dawcore::objectOf ({ { "instrument", "none" } }));
-                if (reply["track"].toString().isNotEmpty())
-                    w->invokeChecked (dawcmd::idForKey ("track.set_instrument"),
-                                      dawcore::objectOf ({ { "track", reply["track"] }, { "instrument", "drums" } }));
+                tm::addDrumKitTrack ([w] (const juce::String& key, const juce::var& args)
+                                     { return w->invokeChecked (dawcmd::idForKey (key), args); });
                 return;
-            }
             case tm::remove:       w->deleteTracksFrom (id); return;
             case tm::groupIntoVca: w->promptCreateVca (offer.plainSelected); return;
             case tm::colourGroup:  w->assignColourToGroup (id); return;

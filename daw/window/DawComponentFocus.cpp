@@ -53,10 +53,9 @@ void DawComponent::applyFocus (const juce::String& id)
     }
 
     // The deck's keyboard ring leaves a pad of another channel.
-    if (launcherPanel != nullptr && launcherPanel->keySelSlot >= 0 && launcherPanel->keySelChannel.isNotEmpty()
-        && launcherPanel->keySelChannel != id)
+    if (session->deckSelection().leaveFor (id) && launcherPanel != nullptr)
     {
-        launcherPanel->clearKeySelection();
+        launcherPanel->repaintPanel();
         launcherPanel->repaint();
     }
 

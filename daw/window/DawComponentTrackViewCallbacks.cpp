@@ -2,10 +2,10 @@
 // window (lanes, clip editors, notices, the render door, drags to and from the launcher),
 // what the header column asks (routing, sends, freeze, mute, solo, arm, group focus) and
 // what the launcher panel asks (commands, selection, notices, previews, chains).
-#include "daw/session/DawRoutingRead.h"
 #include "daw/window/DawComponent.h"
 
 #include "daw/core/GainRide.h"
+#include "daw/core/StripReads.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -153,10 +153,7 @@ void DawComponent::installHeadColumnWindowAnswers (TrackHeadColumn& column)
     column.outputLabelOf = [this] (const juce::String& id)
     {
         if (id.startsWith ("bus:"))
-        {
-            const auto target = busCurrentTarget (id.substring (4));
-            return target.isNotEmpty() ? target : juce::String ("Master");
-        }
+            return dawcore::stripreads::busOutputShown (*session, id.substring (4));
 
         return currentOutputOf (id);
     };
@@ -165,7 +162,7 @@ void DawComponent::installHeadColumnWindowAnswers (TrackHeadColumn& column)
         if (id.startsWith ("bus:"))
             return busRouteTargets (id.substring (4));
 
-        return edit != nullptr ? dawsession::editBusIds (*edit) : juce::StringArray();
+        return dawcore::stripreads::groupBuses (*session);
     };
     column.onRoute = [this] (const juce::String& id, const juce::String& target)
     {

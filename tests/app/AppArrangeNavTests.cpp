@@ -6,6 +6,8 @@
 #include "daw/app/Prefs.h"
 #include "engine/model/tempo/TimeSigSetting.h"
 #include "engine/playback/TransportControl.h"
+#include "engine/model/launcher/SceneList.h"
+#include "tests/support/LauncherTestSupport.h"
 #include "tests/support/ReplyChecks.h"
 
 namespace app_arrange_nav_tests
@@ -305,6 +307,36 @@ TEST_F (AppArrangeNav, ArrowsWalkTheLanes)
 
     setTrackCount (0);
     EXPECT_EQ (errorOf (run ("nav.up")), "there are no tracks to select");
+}
+
+TEST_F (AppArrangeNav, TheArrowsWalkTheDecksSelectedPadWhileTheDeckShows)
+{
+    setTrackCount (2);
+    setBpm (120.0);
+    view().gridFixed = true;
+    view().fixedGridIndex = 5;  // 1/4: half a second
+    edit().getSceneList().ensureNumberOfScenes (4);
+    for (int scene : { 1, 3 })
+        launcher_test_support::fillPad (*te::getAudioTracks (edit())[1], scene, "pad " + juce::String (scene));
+    transport().setPosition (te::TimePosition::fromSeconds (1.0));
+
+    ASSERT_TRUE ((bool) run ("slot.select", R"({"track": "Audio 2", "scene": 1})")["ok"]);
+    ASSERT_TRUE (w->launcherShown) << "selecting a pad shows the deck";
+    ASSERT_NE (w->launcherPanel, nullptr);
+
+    auto reply = run ("arrange.playhead_right");
+    EXPECT_EQ (reply["moved"].toString(), "deck_selection");
+    EXPECT_EQ ((int) reply["deck_selection"]["scene"], 3);
+    EXPECT_EQ (w->launcherPanel->keySelSlot, 3) << "the panel shows the session's selection";
+    EXPECT_EQ (run ("nav.up")["deck_selection"]["track"].toString(), "Audio 1");
+    EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Audio 1"));
+    EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 1.0);
+
+    // The deck put away, the arrows are the playhead's and the lanes' again.
+    w->getSession().deckSelection().select (edit(), "Audio 2", 1);
+    w->launcherShown = false;
+    EXPECT_NEAR ((double) run ("arrange.playhead_right")["position_s"], 1.5, 1e-9);
+    EXPECT_EQ (w->getSession().deckSelection().slot, 1);
 }
 
 TEST_F (AppArrangeNav, DrawModeSwitchesAutomationWithItAndSaysSoToTheUser)

@@ -199,3 +199,40 @@ TEST_F (CoreBrowserOps, AKeyIsReadFromItsTextItsTonicAndWhetherItIsMinor)
             EXPECT_EQ (k.minor, c.minor) << c.text;
     }
 }
+
+TEST_F (CoreBrowserOps, ANewEditIsMadeAndOpenedOrTheReasonWhyNotIsSaid)
+{
+    juce::StringArray ran;
+    juce::var made;
+    const auto before = edit().getProjectItemID();
+    const auto line = ops::newEdit ([this, &ran, &made] (const juce::String& key, const juce::var& args)
+    {
+        ran.add (key);
+        auto reply = session->run (key, args);
+
+        if (key == "edit.new")
+            made = reply;
+
+        return reply;
+    });
+
+    EXPECT_EQ (line, "");
+    EXPECT_EQ (ran.joinIntoString (","), "edit.new,edit.open");
+    ASSERT_TRUE (made["id"].toString().isNotEmpty()) << juce::JSON::toString (made);
+    EXPECT_NE (edit().getProjectItemID(), before);
+    EXPECT_EQ (edit().getProjectItemID().toString(), made["id"].toString()) << "the new edit is the one open";
+
+    // A new edit refused: its reason (or the fallback) is the line, and nothing is opened.
+    struct Case { const char* reply; const char* line; };
+    for (const auto& c : { Case { R"({"ok": false, "error": "the disk is full"})", "the disk is full" },
+                           Case { R"({"ok": false})", "could not create a new edit" } })
+    {
+        ran.clear();
+        EXPECT_EQ (ops::newEdit ([&ran, &c] (const juce::String& key, const juce::var&)
+        {
+            ran.add (key);
+            return juce::JSON::parse (c.reply);
+        }), c.line);
+        EXPECT_EQ (ran.joinIntoString (","), "edit.new");
+    }
+}

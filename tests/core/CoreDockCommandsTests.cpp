@@ -165,6 +165,20 @@ TEST_F (CoreDockCommands, TheCommandsRunOnTheSessionAsTheGesturesMean)
     const int rack = rackSlot (*bass);
     ASSERT_GE (rack, 0);
     EXPECT_TRUE (hostedNamed (*bass, "QTestGain").isEmpty()) << "both are in the rack";
+
+    // The rack surface opens the window of a hosted plug-in by its place in a chain of the rack.
+    for (int position : { 0, 1 })
+    {
+        auto* hosted = dock::rackChainPlugin (*session, "Bass", rack, 0, position);
+        ASSERT_NE (hosted, nullptr) << position;
+        EXPECT_EQ (hosted->getName(), "QTestGain");
+    }
+
+    EXPECT_NE (dock::rackChainPlugin (*session, "Bass", rack, 0, 0), dock::rackChainPlugin (*session, "Bass", rack, 0, 1));
+    EXPECT_EQ (dock::rackChainPlugin (*session, "Bass", rack, 0, 2), nullptr) << "past the chain's end";
+    EXPECT_EQ (dock::rackChainPlugin (*session, "Bass", rack, 1, 0), nullptr) << "a serial rack has one chain";
+    EXPECT_EQ (dock::rackChainPlugin (*session, "Bass", rack + 1, 0, 0), nullptr) << "no rack in that slot";
+    EXPECT_EQ (dock::rackChainPlugin (*session, "Keys", rack, 0, 0), nullptr);
     runCommand (dock::ungroupRack (*session, "Bass", rack));
     EXPECT_EQ (rackSlot (*bass), -1);
     const auto back = hostedNamed (*bass, "QTestGain");

@@ -2,15 +2,19 @@
 // the selection (the delete's count, the plain tracks a bus or VCA is made of, the MIDI arm,
 // the audio inputs, the VCA a track sits in, its group), and the command each choice runs;
 // the choices the window makes itself run none. (The menu's entries and texts, a choice after
-// the window is gone, the role and the group colour: tests/app/AppTrackMenuTests.cpp.)
+// the window is gone, the role and the group colour: tests/app/AppTrackMenuTests.cpp.) The
+// "Drum Kit track" choice runs its two commands through the runner it is given.
+#include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/TrackMenuChoices.h"
 #include "daw/session/DawBlankTrack.h"
+#include "daw/session/DawTrackKinds.h"
 #include "daw/snapshot/SessionDeviceLists.h"
 #include "tests/core/CoreChannelFixture.h"
 #include "tests/support/FakeAudioDevice.h"
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/model/Edit.h"
+#include "engine/model/Plugin.h"
 #include "engine/playback/TransportControl.h"
 
 namespace core_track_menu_tests
@@ -167,4 +171,38 @@ TEST_F (CoreTrackMenu, EachChoiceRunsItsCommandAndTheWindowsOwnRunNone)
     session->selection().selected = { "Kick", "Vox" };
     EXPECT_EQ (commandOf (tm::duplicate, "Kick"), R"(track.duplicate {})");
     EXPECT_EQ (commandOf (tm::duplicate, "Bass"), R"(track.duplicate {"track": "Bass"})") << "not among the selection";
+}
+
+TEST_F (CoreTrackMenu, TheDrumKitChoiceMakesAMidiTrackAndSetsTheKitOnIt)
+{
+    juce::StringArray ran;
+    const auto runner = [this, &ran] (const juce::String& key, const juce::var& args)
+    {
+        ran.add (key + " " + juce::JSON::toString (args, true));
+        return session->run (key, args);
+    };
+
+    const auto made = tm::addDrumKitTrack (runner);
+    ASSERT_TRUE (made.isNotEmpty());
+    ASSERT_EQ (ran.size(), 2) << ran.joinIntoString ("\n");
+    EXPECT_EQ (ran[0], R"(track.add_midi {"instrument": "none"})");
+    EXPECT_EQ (ran[1], "track.set_instrument {\"track\": \"" + made + "\", \"instrument\": \"drums\"}");
+
+    auto* track = session->tracks().trackById (made);
+    ASSERT_NE (track, nullptr);
+    EXPECT_TRUE (dawsession::isMidiTrack (*track));
+    auto* instrument = dawsession::trackInstrument (*track);
+    ASSERT_NE (instrument, nullptr) << "the kit is on the new track";
+    EXPECT_EQ (instrument->getPluginType(), juce::String ("sampler")) << instrument->getPluginType();
+
+    // No track made: the kit is not asked for.
+    ran.clear();
+    const auto none = tm::addDrumKitTrack ([&ran] (const juce::String& key, const juce::var&)
+    {
+        ran.add (key);
+        return dawcmd::failReply ("refused");
+    });
+    EXPECT_TRUE (none.isEmpty());
+    EXPECT_EQ (ran.joinIntoString (","), "track.add_midi");
+    EXPECT_TRUE (tm::addDrumKitTrack (nullptr).isEmpty());
 }
