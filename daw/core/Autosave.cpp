@@ -51,9 +51,9 @@ void writeTempVersion (Session& session, const juce::File& editFile)
     if (edit == nullptr || host.autosaveHeld() || session.rendering() || ! edit->hasChangedSinceSaved())
         return;
 
-    // The session's own export run holds it too while its borrow is out (the put-back
-    // writes the save owed meanwhile).
-    if (auto& run = session.exportRun(); run.running.load() || run.borrow.held)
+    // The session's own export run holds it too while it renders, its thread runs or its
+    // borrow is out (the put-back writes the save owed meanwhile).
+    if (auto& run = session.exportRun(); run.inProgress() || run.borrow.held)
         return;
 
     // The temporary version needs a project folder to live in.

@@ -21,6 +21,7 @@ namespace dawwindow
 
         /** The settled load lets the session timer treat changes as the user's. */
         bool armed = false;
-        bool keepEditChanged = false;
+        // The keep-changed mark is the session's (dawcore::KeepChanged, Session::keepChanged):
+        // keepEditChanged.
     };
 }

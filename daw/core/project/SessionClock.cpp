@@ -24,6 +24,8 @@ void SessionClock::tick()
     // then the autosave counts its period.
     sessionticks::rescueSteps (session, session.editFile());
     autosave::tick (session, session.editFile(), tickSpan);
+    // An edit a command changed right after its opening stays marked as changed.
+    keepchanged::tick (session, juce::Time::getMillisecondCounter(), tickSpan);
 
     // The model's upkeep, as the window's timer runs it: the track delays, the solos, the
     // engine facts, the takes played, the stems, the audio files, the lost output (the stall
