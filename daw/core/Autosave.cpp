@@ -48,7 +48,8 @@ void writeTempVersion (Session& session, const juce::File& editFile)
     // export that borrowed its mutes, routing and master chain) or a render runs, the
     // session's own or one the host holds. An errand may run: errands change the edit on this
     // thread too, so the copy taken here is whole, and it is written off it.
-    if (edit == nullptr || host.autosaveHeld() || session.rendering() || ! edit->hasChangedSinceSaved())
+    if (edit == nullptr || (session.isScratch() && ! session.loadSettled()) || session.rendering()
+         || ! edit->hasChangedSinceSaved())
         return;
 
     // The session's own export run holds it too while it renders, its thread runs or its

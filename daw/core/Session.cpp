@@ -185,6 +185,8 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     loadsettle::sayRidesDropped (*session);
     // Whether the user set the tempo (the brain's tempo then leaves it) is the edit's own.
     session->mixResultState.userTempo = (bool) session->edit()->state.getProperty (storedids::userTempo, false);
+    // Its load has settled: a change from now on is the user's.
+    session->loadSettledState = true;
 
     // The project's library opens with the project, as the session window opens it: the
     // library commands, the edit picker and the snapshot find the edit listed from the

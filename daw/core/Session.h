@@ -684,11 +684,17 @@ namespace dawcore
             a window behind another) or the session closed its devices behind another
             project's (AudioWatchState::closedForBackground). */
         bool audioWatchRests() const { return hostRef.audioWatchRests() || audioWatchState.closedForBackground; }
+        /** The load has settled, so that a change is the user's: set as a session with no
+            window opens, and by the session window once its load has settled (its `armed`).
+            Until then a scratch folder neither becomes a project at a change nor is
+            autosaved. */
+        bool& loadSettled() noexcept                            { return loadSettledState; }
 
     private:
         sessionticks::TakeLook takeLookState;
         const char* renderLabelState = nullptr;
         KeepChanged keepChangedState;
+        bool loadSettledState = false;
         bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.

@@ -234,10 +234,8 @@ namespace dawcore
             plug-ins (the crash guard's list) and the racks' chains in view follows. */
         virtual void pluginsChanged() {}
 
-        /** The host holds the autosave of its own (the session window: a scratch folder
-            whose load has not settled). The session's export run and a render hold it too,
-            whatever the host answers (dawcore::autosave). */
-        virtual bool autosaveHeld() const { return false; }
+        // (What holds the autosave is the session's: a render, its export run, a scratch
+        // folder whose load has not settled; dawcore::autosave.)
 
         /** The session is about to write into its folder (`reason`, e.g. "the edit changed"):
             what shows a scratch folder makes it a project first. */

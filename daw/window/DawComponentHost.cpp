@@ -57,11 +57,6 @@ void DawComponent::pluginsChanged()
     refreshPluginPedal();
 }
 
-bool DawComponent::autosaveHeld() const
-{
-    return isScratch() && ! armed;
-}
-
 void DawComponent::projectNeeded (const juce::String& reason)
 {
     if (isScratch())

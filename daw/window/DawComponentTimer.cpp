@@ -63,8 +63,7 @@ void DawComponent::timerCallback()
     releaseKeysThatNoLongerReach();                    // 6
 
     // 7. A scratch folder becomes a project at the first change once the load has settled.
-    if (isScratch() && armed && edit != nullptr && edit->hasChangedSinceSaved())
-        becomeProject ("the edit changed");
+    dawcore::sessionticks::scratchSteps (*session);
 
     pumpAsyncChats();                                  // 8
 

@@ -23,6 +23,8 @@ void SessionClock::tick()
     // The crash reporter's unsaved bit follows the edit and the standing rescue copy with it,
     // then the autosave counts its period.
     sessionticks::rescueSteps (session, session.editFile());
+    // A scratch folder becomes a project at the first change, as the window's timer makes it.
+    sessionticks::scratchSteps (session);
     autosave::tick (session, session.editFile(), tickSpan);
     // An edit a command changed right after its opening stays marked as changed.
     keepchanged::tick (session, juce::Time::getMillisecondCounter(), tickSpan);
