@@ -28,6 +28,9 @@ namespace dawcore
         /** The audio device as last known: its signature (audiowatch::deviceSignature) and its
             name (empty while none is open). */
         juce::String deviceSig, deviceName;
+        /** The session closed its devices as it went behind another project's session
+            (foreground::leave): its watch rests until it is in front again. */
+        bool closedForBackground = false;
     };
 
     /** The words of the audio device's watch, and the device's signature. */

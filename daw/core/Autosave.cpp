@@ -48,12 +48,13 @@ void writeTempVersion (Session& session, const juce::File& editFile)
     // export that borrowed its mutes, routing and master chain) or a render runs, the
     // session's own or one the host holds. An errand may run: errands change the edit on this
     // thread too, so the copy taken here is whole, and it is written off it.
-    if (edit == nullptr || host.autosaveHeld() || session.rendering() || ! edit->hasChangedSinceSaved())
+    if (edit == nullptr || (session.isScratch() && ! session.loadSettled()) || session.rendering()
+         || ! edit->hasChangedSinceSaved())
         return;
 
-    // The session's own export run holds it too while its borrow is out (the put-back
-    // writes the save owed meanwhile).
-    if (auto& run = session.exportRun(); run.running.load() || run.borrow.held)
+    // The session's own export run holds it too while it renders, its thread runs or its
+    // borrow is out (the put-back writes the save owed meanwhile).
+    if (auto& run = session.exportRun(); run.inProgress() || run.borrow.held)
         return;
 
     // The temporary version needs a project folder to live in.

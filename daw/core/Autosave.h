@@ -53,7 +53,8 @@ namespace dawcore
         void tick (Session& session, const juce::File& editFile, int tickSpan);
 
         /** Writes the temporary version when the edit holds unsaved changes and the host does
-            not hold the autosave (SessionHost::autosaveHeld); the host makes its folder a
+            not hold the autosave (a render, the export run, a scratch folder whose load has not
+            settled: Session::loadSettled); the host makes its folder a
             project first (SessionHost::projectNeeded). A copy of the edit's state is taken
             here and written off the message thread; nothing is written when it equals the
             saved edit file. A folder that cannot be written is told once

@@ -62,9 +62,9 @@ void syncReturnSolo (Session& session, bool graphHeld)
 
     dawsession::makeReturnsSoloSafe (*edit);
 
-    // A take, an export or a freeze keeps the graph it has: the session's own export run and
-    // the host's freeze render hold it also where the host does not say so.
-    if (graphHeld || edit->getTransport().isRecording() || session.exportRun().running.load() || session.rendering())
+    // A take, an export or a render keeps the graph it has: the session decides it
+    // (Session::graphHeld), also where the caller does not say so.
+    if (graphHeld || session.graphHeld())
         return;
 
     const auto signature = dawsession::returnSoloSignature (*edit);

@@ -28,7 +28,7 @@ namespace dawcore
         int clearSolosExcept (tracktion::engine::Edit&, const juce::Array<tracktion::engine::Track*>& keep);
 
         /** Keeps the returns solo-safe (heard under another track's solo); unless the graph is
-            held (`graphHeld`, a take, the session's export run or the host's freeze render), a changed set of soloed returns tells the engine and restarts the playback
+            held (`graphHeld`, or Session::graphHeld: a take, the session's export run, a render), a changed set of soloed returns tells the engine and restarts the playback
             (the signature last acted on is the session's). */
         void syncReturnSolo (Session&, bool graphHeld);
 

@@ -200,13 +200,16 @@ juce::var Session::runHere (int commandId, const juce::var& args)
         return dawcmd::failReply ("unknown command: " + key);
 
     // The crash report names the command that runs, as the window's frame leaves it.
-    commandframe::leaveBreadcrumb (row);
+    const auto* facts = commandframe::leaveBreadcrumb (row);
 
     if (row->user_only)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
-    // A command that changes the project makes a scratch folder a project first.
+    // A command that changes the project makes a scratch folder a project first; one that
+    // changes the edit right after its opening keeps it marked as changed, as the window's
+    // frame does.
     commandframe::becomeProjectFor (*this, row);
+    const keepchanged::CommandWatch keepWatch (*this, facts == nullptr || facts->looksOnly);
 
     // The gates of the window's frame, with the render under way; a refusal that is said is
     // shown at once. A take in progress is left to the cases.

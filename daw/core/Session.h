@@ -41,6 +41,7 @@
 #include "daw/core/project/Opening.h"
 #include "daw/core/project/ProjectImport.h"
 #include "daw/core/project/SessionTicks.h"
+#include "daw/core/project/KeepChanged.h"
 #include "daw/core/project/QuitReview.h"
 #include "daw/core/brain/BrainLink.h"
 #include "daw/core/LostFreezes.h"
@@ -656,9 +657,10 @@ namespace dawcore
         // consolidate; daw/core/RenderMark.h), by the label the command gates refuse edits
         // with ("a track freeze"); null while none runs. Message thread.
         const char*& renderLabel() noexcept                     { return renderLabelState; }
-        /** A render runs: the session's own (renderLabel) or one the host holds
-            (SessionHost::renderHeld). What rests during a render asks this. */
-        bool rendering() const                                  { return renderLabelState != nullptr || hostRef.renderHeld(); }
+        /** A render runs (its label is set): the one mark of a render whatever shows the
+            session, the window's render scope holding it too. What rests during a render asks
+            this. */
+        bool rendering() const                                  { return renderLabelState != nullptr; }
 
         //==============================================================================
         // The project's opening: the OSC remote the stored settings turn on at the opening
@@ -675,9 +677,31 @@ namespace dawcore
             hook goes with the session. */
         void hearEngineWarnings();
 
+        //==============================================================================
+        // The marks that decide what rests and what is kept while the session works: the
+        // keep-changed mark of an edit changed right after its opening
+        // (daw/core/project/KeepChanged.h), and whether the playback graph may be rebuilt.
+        // Message thread.
+        KeepChanged& keepChanged() noexcept                     { return keepChangedState; }
+        /** Something holds the playback graph, so that what would rebuild it waits: a take
+            (the host's or the transport's), the session's export run, a render, or what the
+            host holds of its own (SessionHost::graphHeld, a face's drag). */
+        bool graphHeld() const;
+        /** The watch of the audio device rests: the host says so (SessionHost::audioWatchRests,
+            a window behind another) or the session closed its devices behind another
+            project's (AudioWatchState::closedForBackground). */
+        bool audioWatchRests() const { return hostRef.audioWatchRests() || audioWatchState.closedForBackground; }
+        /** The load has settled, so that a change is the user's: set as a session with no
+            window opens, and by the session window once its load has settled (its `armed`).
+            Until then a scratch folder neither becomes a project at a change nor is
+            autosaved. */
+        bool& loadSettled() noexcept                            { return loadSettledState; }
+
     private:
         sessionticks::TakeLook takeLookState;
         const char* renderLabelState = nullptr;
+        KeepChanged keepChangedState;
+        bool loadSettledState = false;
         bool inputsOpenedState = false;
         int openStepJoins = 0;
         // The watch of the audio device.

@@ -65,7 +65,7 @@ void Session::watchAudioStream()
     auto* device = devices.getCurrentAudioDevice();
     auto* e = edit();
 
-    if (hostRef.audioWatchRests() || exportRun().running.load() || device == nullptr || ! device->isOpen() || e == nullptr
+    if (audioWatchRests() || exportRun().running.load() || device == nullptr || ! device->isOpen() || e == nullptr
          || e->getTransport().getCurrentPlaybackContext() == nullptr)
     {
         watch.stallChecks = 0;
@@ -171,7 +171,7 @@ void Session::watchAudioOutput()
 
     // A host behind another, or one whose devices are being opened for the front again,
     // leaves the device to the one in front.
-    if (hostRef.audioWatchRests())
+    if (audioWatchRests())
         return;
 
     if (! watch.outputLost)
@@ -290,7 +290,7 @@ void Session::audioDevicesChanged()
     auto& watch = audioWatchState;
 
     // Behind another window, or while the device is being opened for the front again.
-    if (hostRef.audioWatchRests())
+    if (audioWatchRests())
         return;
 
     auto& devices = engineRef.getDeviceManager();

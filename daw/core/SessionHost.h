@@ -222,9 +222,10 @@ namespace dawcore
             the outputs look again once the command's reply is out. */
         virtual void outputsChanged() {}
 
-        /** A take, an export or a render holds the playback graph: what would rebuild it
-            waits. */
-        virtual bool graphHeld() const { return takeInProgress(); }
+        /** What the host holds of the playback graph of its own (a hand on one of its
+            faces, say): what would rebuild it waits. A take, the session's export run and a
+            render the session weighs itself (Session::graphHeld). */
+        virtual bool graphHeld() const { return false; }
 
         /** Opens the audio inputs the way the host keeps them (once) and answers whether they
             are open; no answer from a host that keeps none (the session opens the engine's). */
@@ -233,10 +234,8 @@ namespace dawcore
             plug-ins (the crash guard's list) and the racks' chains in view follows. */
         virtual void pluginsChanged() {}
 
-        /** The autosave may not write the temporary version now (an export borrowed the
-            edit's mutes, routing and master chain, a render runs, a scratch folder has not
-            settled). */
-        virtual bool autosaveHeld() const { return false; }
+        // (What holds the autosave is the session's: a render, its export run, a scratch
+        // folder whose load has not settled; dawcore::autosave.)
 
         /** The session is about to write into its folder (`reason`, e.g. "the edit changed"):
             what shows a scratch folder makes it a project first. */
@@ -591,8 +590,8 @@ namespace dawcore
             on it is answered; empty when it may go. */
         virtual juce::String editLeaveRefusal() { return {}; }
 
-        /** A render the host holds (a freeze or a bounce under its veil) runs. */
-        virtual bool renderHeld() const { return false; }
+        // (A render under way is the session's render mark alone, Session::rendering: the
+        // session window's render scope holds it.)
 
         /** Opens another project folder in place of the one shown, after the command's reply,
             saying `note` there when it is not empty; false when the host opens no other

@@ -91,10 +91,7 @@ void DawComponent::editLeaving()
 
 void DawComponent::editTakenUp (const te::ProjectItem::Ptr& item, const juce::File& file)
 {
-    editOpenedAt = nowMs();
-    keepEditChanged = false;
-    keepChangedTicks = 0;
-
+    // The session's switch put its keep-changed mark down as it took the edit up.
     if (editWatcher != nullptr)
         editWatcher->watch (edit->state);
 

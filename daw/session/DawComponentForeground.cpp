@@ -50,10 +50,8 @@ void DawComponent::leaveForeground()
         }
     }
 
-    // Device notices are not this window's while it is behind. The session gives up the
-    // engine settings, tells the brain what it is owed, stops the transport and closes the
-    // devices.
-    devicesClosedForBackground = true;
+    // The session gives up the engine settings, tells the brain what it is owed, stops the
+    // transport and closes the devices (its device watch rests while it is behind).
     dawcore::foreground::leave (*session);
 }
 
@@ -109,16 +107,9 @@ void DawComponent::enterForeground()
 void DawComponent::focusForForeground()
 {
     // The session opens the device (inputs only when the window had opened them for
-    // recording) and reads the MIDI devices and the engine settings again.
-    const auto opened = dawcore::foreground::enter (*session, inputsOpened);
-
-    // The device opened here is no change to report: it is taken as the one known.
-    devicesClosedForBackground = false;
-    audioDeviceSig = currentAudioDevSig();
-    audioDeviceName = opened;
-
-    if (opened.isEmpty())
-        reportAudioDeviceDead();
+    // recording), takes it as the one known (none is said), and reads the MIDI devices and the
+    // engine settings again.
+    dawcore::foreground::enter (*session, inputsOpened);
 }
 
 //==============================================================================

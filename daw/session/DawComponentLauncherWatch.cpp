@@ -46,7 +46,7 @@ void DawComponent::armDeckFollow (const juce::String& snapshotName, std::optiona
 
 void DawComponent::watchDeckFollow()
 {
-    dawcore::deckwatch::watchFollow (*session, exportRunning.load() || freezeRendering);
+    dawcore::deckwatch::watchFollow (*session, exportRunning.load() || session->rendering());
 }
 
 //==============================================================================

@@ -107,7 +107,6 @@ bool DawComponent::settlesOpeningLater()
 
 void DawComponent::settleLoad()
 {
-    armed = true;
     dawcore::opening::settle (*session, nowMs());
 }
 

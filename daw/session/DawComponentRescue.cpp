@@ -26,7 +26,7 @@ bool DawComponent::rescueCopy (bool onMessageThread, rescuesave::Copy& copy)
     // An errand that changes the project, an export or a freeze render may be changing the
     // live edit on another thread: only the standing copy may be used.
     const bool busyElsewhere = (runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
-                               || exportRunning.load() || exportThread.isThreadRunning() || freezeRendering;
+                               || exportRunning.load() || exportThread.isThreadRunning() || session->rendering();
 
     return dawcore::recovery::rescueCopy (*session, editFile, onMessageThread, busyElsewhere, copy);
 }

@@ -70,7 +70,6 @@ void DawComponent::trackAdded (te::AudioTrack& track)
     focusedTrackName = name;
     trackFocusFlag = true;
 
-    editChangedMark = true;
     repaint();
 }
 

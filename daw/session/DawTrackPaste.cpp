@@ -38,5 +38,4 @@ void DawComponent::trackRestored (te::AudioTrack& track)
     chainNodeCount = (int) trackedNodes.size();
     buildTrackUI();
     updateView();
-    editChangedMark = true;
 }

@@ -76,7 +76,6 @@ void DawComponent::trackRenamed (te::AudioTrack& lane, const juce::String& oldNa
     if (arrangeView != nullptr)
         arrangeView->setSelectedTrack (focusedNode);
 
-    editChangedMark = true;
     repaint();
 }
 

@@ -90,7 +90,6 @@ void DawComponent::trackRemoved (const juce::String& id)
 
     removedLaneFocused = false;
     buildTrackUI();
-    editChangedMark = true;
     repaint();
 }
 
@@ -119,7 +118,6 @@ void DawComponent::trackCopied (const dawcore::TrackCopy& copy, bool batch)
     if (arrangeView != nullptr)
         arrangeView->revealTrack (newName);
 
-    editChangedMark = true;
     repaint();
 }
 

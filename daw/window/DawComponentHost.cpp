@@ -57,11 +57,6 @@ void DawComponent::pluginsChanged()
     refreshPluginPedal();
 }
 
-bool DawComponent::autosaveHeld() const
-{
-    return exportRunning.load() || exportThread.isThreadRunning() || freezeRendering || (isScratch() && ! armed);
-}
-
 void DawComponent::projectNeeded (const juce::String& reason)
 {
     if (isScratch())
@@ -126,11 +121,6 @@ void DawComponent::tempoChanged (double startSeconds, double oldBpm, double newB
 void DawComponent::viewToEdit()
 {
     writeViewToEdit();
-}
-
-void DawComponent::projectSaved()
-{
-    keepEditChanged = false;
 }
 
 juce::File DawComponent::brainFolder() const
@@ -263,21 +253,10 @@ void DawComponent::gridAligned()
     updateView();
 }
 
-void DawComponent::coeditQueued (const juce::String&, bool fromUser)
-{
-    if (fromUser)
-        keepEditChanged = true;
-}
-
 void DawComponent::outputsChanged()
 {
     updateView();
     postTrackUIRebuild();
-}
-
-bool DawComponent::graphHeld() const
-{
-    return takeFlag || (edit != nullptr && edit->getTransport().isRecording()) || exportInProgress() || freezeRendering;
 }
 
 std::optional<bool> DawComponent::openInputs()
@@ -681,7 +660,6 @@ void DawComponent::trackMade (tracktion::engine::AudioTrack& track)
 {
     // The session mapped its chain node (dawcore::trackstructure::takeInMadeTrack).
     trackNames.addIfNotAlreadyThere (track.getName());
-    editChangedMark = true;
 }
 
 void DawComponent::trackShown (const juce::String& id, bool choose)

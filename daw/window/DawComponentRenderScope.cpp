@@ -4,7 +4,7 @@
 
 dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::String& name, const char* reason,
                                                     const char* captionPrefix)
-    : window (w), ownsFreeze (! w.freezeRendering), mark (w.getSession(), reason)
+    : window (w), ownsFreeze (w.veiledRender == nullptr), mark (w.getSession(), reason)
 {
     // A scope inside a running render changes nothing.
     if (! ownsFreeze)
@@ -12,7 +12,7 @@ dawwindow::FreezeRenderScope::FreezeRenderScope (DawComponent& w, const juce::St
 
     // What the user had before the render is kept safe first.
     window.refreshStandingCopy (true);
-    window.freezeRendering = true;
+    window.veiledRender = this;
 
     captionText = juce::String (captionPrefix) + name + juce::String::fromUTF8 ("\xe2\x80\xa6");
 
@@ -46,7 +46,7 @@ dawwindow::FreezeRenderScope::~FreezeRenderScope()
         if (auto* before = focusBefore.getComponent(); before != nullptr && before->isShowing())
             before->grabKeyboardFocus();
 
-        window.freezeRendering = false;
+        window.veiledRender = nullptr;
     }
 
     veil.reset();

@@ -143,24 +143,15 @@ DawComponent::~DawComponent()
     dawcore::closing::settleExport (*session);
 
     // The deferred sound commands end unanswered, and the factory goes with its engine.
-    soundJobs.clear();
-    soundRequests.clear();
-    soundWaiters.clear();
-    soundFactory.reset();
-    getSession().backgroundSounds().stopArchives();
+    session->soundTickets().clear();
+    session->backgroundSounds().stopArchives();
     brain.abortWaits.store (false, std::memory_order_release);
 
-    // What the brain has not heard reaches it now or waits in the brain folder.
-    if (! discard)
-    {
-        flushCoeditsNow (1500);
-        parkUnheardCoedits();
-    }
-
+    // What the brain has not heard reaches it now or waits in the brain folder (or, when the
+    // user's "Don't Save" stands, its unsaved chat is declined), as a session with no window
+    // leaves it; then the link goes.
+    dawcore::closing::handOverUnheard (*session, discard);
     brain.stop();
-
-    if (discard && ! isScratch())
-        dawsession::declineUnsavedSession (getBrainFolder());
 
     // The views read the edit: they go before it.
     trackHeads.reset();

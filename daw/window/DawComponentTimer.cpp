@@ -63,8 +63,7 @@ void DawComponent::timerCallback()
     releaseKeysThatNoLongerReach();                    // 6
 
     // 7. A scratch folder becomes a project at the first change once the load has settled.
-    if (isScratch() && armed && edit != nullptr && edit->hasChangedSinceSaved())
-        becomeProject ("the edit changed");
+    dawcore::sessionticks::scratchSteps (*session);
 
     pumpAsyncChats();                                  // 8
 
@@ -161,7 +160,7 @@ bool DawComponent::sessionRests()
         && pendingOffs.empty()
         && ! userHandDown.load() && computerKeyboard.held.empty() && ! midiInputsChanged && ! midiInLamp
         && now >= clipRedUntil && now >= clipAmberUntil && macroArmIndex < 0 && midiLearnTarget == nullptr
-        && ! exportRunning.load() && ! freezeRendering && ! agentglow::Registry::global().anyActiveWithPrefix ({});
+        && ! exportRunning.load() && ! session->rendering() && ! agentglow::Registry::global().anyActiveWithPrefix ({});
 }
 
 //==============================================================================
@@ -203,17 +202,8 @@ void DawComponent::releaseKeysThatNoLongerReach()
 
 void DawComponent::tickChangeAfterOpen()
 {
-    if (! keepEditChanged || edit == nullptr)
-        return;
-
-    // An edit a command changed right after it was opened stays marked as changed, although
-    // the open reset the changed flag.
-    if (! edit->hasChangedSinceSaved())
-        edit->markAsChanged();
-
-    if (editOpenedAt == 0 || nowMs() - editOpenedAt >= 1001)
-        if (countTicksTo (keepChangedTicks, 1))
-            keepEditChanged = false;
+    // The session's keep-changed mark, as its own clock looks at it.
+    dawcore::keepchanged::tick (*session, nowMs(), tickSpan);
 }
 
 void DawComponent::tickEditorWindows()
@@ -234,7 +224,7 @@ void DawComponent::tickRecordingAndPlayback()
 void DawComponent::tickSlowBlock()
 {
     // Counts only while it may act: with an edit, no render and no export borrowing the tracks.
-    if (edit == nullptr || freezeRendering || exportBorrow.held
+    if (edit == nullptr || session->rendering() || exportBorrow.held
          || ! countTicksTo (slowTicks, slowTicksMark))
         return;
 

@@ -41,10 +41,11 @@ namespace dawwindow
         bool cancelled = false;
     };
 
-    /** Lives while a freeze, bounce or consolidate renders: the window is rendering, the
-        session's render mark is held (edits are refused with the reason, the render's own
-        undo steps are the user's: dawcore::rendermark::Mark), and a shown window is veiled.
-        Only the outermost scope acts. Message thread. */
+    /** Lives while a freeze, bounce or consolidate renders: the session's render mark is held
+        (edits are refused with the reason, the render's own undo steps are the user's:
+        dawcore::rendermark::Mark; the window reads it, Session::rendering), and a shown window
+        is veiled. Only the outermost of the window's scopes acts (the window's
+        `veiledRender`). Message thread. */
     class FreezeRenderScope : public dawcore::RenderHold
     {
     public:

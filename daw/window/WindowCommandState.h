@@ -16,8 +16,9 @@
 
 namespace dawwindow
 {
-    /** The interpreter's marks, the focus node, the typing keys' target and the freeze
-        render's flags. */
+    class FreezeRenderScope;
+
+    /** The interpreter's marks, the focus node and the typing keys' target. */
     struct CommandState
     {
         static constexpr int statusStripHeight = 38;
@@ -28,14 +29,15 @@ namespace dawwindow
 
         /** The window holds a take of its own in progress. */
         bool takeFlag = false;
-        /** Set while a freeze render runs (what it renders is the session's renderLabel). */
-        bool freezeRendering = false;
+        // A render under way is the session's mark (Session::rendering, its renderLabel);
+        // the window keeps only which of its render scopes shows the veil.
+        /** The outermost render scope of the window while one lives: the one that veils the
+            window and keeps its standing copy first. */
+        FreezeRenderScope* veiledRender = nullptr;
         /** The interpreter's transaction grouping (a freeze render keeps its own). */
         bool groupingTransactions = false;
-        /** When the window last opened an edit item (millisecond counter; 0 = never), and the
-            session timer's ticks since the keep-changed flag was set. */
-        juce::uint32 editOpenedAt = 0;
-        int keepChangedTicks = 0;
+        // When the edit was opened and the ticks since the keep-changed mark was set are the
+        // session's (dawcore::KeepChanged): editOpenedAt, keepChangedTicks.
         // The focused node is the session's (dawcore::TrackSelection::focused): focusedNode.
         /** While set, opening the audio inputs waits; each request is counted. */
         bool holdInputs = false;

@@ -19,8 +19,9 @@ namespace dawwindow
         // (The frozen tracks whose renders did not survive the load, when they arrived and
         // whether their repair started are the session's: daw/core/LostFreezes.h.)
 
-        /** The settled load lets the session timer treat changes as the user's. */
-        bool armed = false;
-        bool keepEditChanged = false;
+        // Whether the load has settled (changes are the user's) is the session's
+        // (Session::loadSettled): armed.
+        // The keep-changed mark is the session's (dawcore::KeepChanged, Session::keepChanged):
+        // keepEditChanged.
     };
 }

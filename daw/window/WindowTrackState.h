@@ -50,8 +50,6 @@ namespace dawwindow
 
         // A duplicated lane's plug-in id maps wait in the session (ErrandQueues::pendingAfterMaps).
 
-        /** Whether the edit changed for a fresh snapshot. */
-        bool editChangedMark = false;
         // The selection anchor is the session's (dawcore::TrackSelection::anchor).
 
         /** The VCAs changed since the chain views last looked. */

@@ -23,8 +23,8 @@ namespace dawwindow
         // The audio device
         // (What the watch of its stream and its output keeps is the session's:
         // daw/core/AudioWatch.h.)
-        /** The window closed its audio devices for another project window in front. */
-        bool devicesClosedForBackground = false;
+        // Whether the devices were closed for another project window in front is the
+        // session's (AudioWatchState::closedForBackground): devicesClosedForBackground.
 
         //==============================================================================
         // Lost and returning media

@@ -165,7 +165,6 @@ TEST_F (AppCommandFrame, GatesRefuseInTheirOrder)
         w->launcherPanel->keySelChannel = c.state.deck ? "Audio 1" : "";
         w->launcherPanel->keySelSlot = c.state.deck ? 0 : -1;
         // A render marks the session, as the window's render scope does.
-        w->freezeRendering = c.state.rendering;
         w->getSession().renderLabel() = c.state.rendering ? "a track freeze" : nullptr;
         w->focusedNode = c.state.focus;
         audio1->setFrozen (c.state.frozen1, te::FreezeType::individualFreeze);

@@ -73,7 +73,7 @@ TEST_F (AppCommandRefusals, AFreezeRenderScopeHoldsTheFlagAndItsLabel)
 
     {
         DawComponent::FreezeRenderScope outer (*w, "Bass", "Bass", "Freezing ");
-        EXPECT_TRUE (w->freezeRendering);
+        EXPECT_TRUE (w->getSession().rendering());
         EXPECT_EQ (w->invokeCommand (id, {})["error"].toString(),
                    u8 ("Bass is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));
 
@@ -81,9 +81,9 @@ TEST_F (AppCommandRefusals, AFreezeRenderScopeHoldsTheFlagAndItsLabel)
             DawComponent::FreezeRenderScope inner (*w, "Keys", "Keys", "Freezing ");
         }
 
-        EXPECT_TRUE (w->freezeRendering) << "a scope that did not take the flag does not clear it";
+        EXPECT_TRUE (w->getSession().rendering()) << "a scope that did not take the flag does not clear it";
     }
 
-    EXPECT_FALSE (w->freezeRendering);
+    EXPECT_FALSE (w->getSession().rendering());
     EXPECT_EQ (w->commandGateRefusal (id, {}, dawcmd::specForId (id)), "");
 }

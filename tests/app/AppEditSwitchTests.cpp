@@ -184,7 +184,7 @@ TEST_F (AppEditSwitch, WorkOnTheEditKeepsItOpen)
     qtest::editholds::expectEachRefuses (
         { { "export flag", [&] { w->exportRunning = true; }, [&] { w->exportRunning = false; },
             "can't switch edits while an export is rendering" },
-          { "render scope", [&] { w->freezeRendering = true; }, [&] { w->freezeRendering = false; },
+          { "render scope", [&] { w->getSession().renderLabel() = "a track freeze"; }, [&] { w->getSession().renderLabel() = nullptr; },
             "can't switch edits while a track is freezing" },
           qtest::editholds::editRendering ("edit rendering", *w->getEdit(), render) },
         [&] { return w->openEditItem (b); },

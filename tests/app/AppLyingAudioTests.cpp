@@ -154,7 +154,7 @@ TEST_F (AppLyingAudio, AFreezeOfAFileClaimingAGigabyteRendersWhatIsThereAndASave
         if (w == nullptr)
             return;
 
-        savedWhileRendering = w->freezeRendering;
+        savedWhileRendering = w->getSession().rendering();
         saved = w->invokeCommand (dawcmd::idForKey ("session.save"), juce::var (new juce::DynamicObject()));
     });
 
@@ -226,7 +226,7 @@ TEST_F (AppLyingAudio, AFreezeShowsHowFarItHasComeAndEscOnItsVeilCancelsItLeavin
     EXPECT_EQ (refusalOf (reply), "the freeze of Long was cancelled");
     EXPECT_FALSE (song.track ("Long")->isFrozen (tracktion::engine::FreezeType::anyFreeze));
     EXPECT_FALSE (tracktion::engine::track_freeze::getFreezeFile (*song.track ("Long")).existsAsFile());
-    EXPECT_FALSE (window().freezeRendering);
+    EXPECT_FALSE (window().getSession().rendering());
     EXPECT_TRUE (window().statusText.contains ("cancelled")) << window().statusText;
 
     // A freeze let run to its end is frozen.

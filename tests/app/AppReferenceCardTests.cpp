@@ -208,12 +208,10 @@ TEST_F (AppReferenceWindow, MatchBecomesAnAgentRunOrSaysWhyNot)
 
     // A refused run (here while a freeze renders: the render marks the session, as the
     // window's render scope does) ends the turn with its error.
-    w->freezeRendering = true;
     w->getSession().renderLabel() = "a track freeze";
     const auto refusal = w->invokeCommand (dawcmd::idForKey ("agent.run"), rct::match ("{}"))["error"].toString();
     ASSERT_TRUE (refusal.contains ("is rendering")) << refusal;
     w->matchReference (w->referenceCard->brief);
-    w->freezeRendering = false;
     w->getSession().renderLabel() = nullptr;
     EXPECT_FALSE (panel.isLive());
     EXPECT_EQ (panel.feed.blocks.back().text, refusal);

@@ -131,7 +131,7 @@ TEST_F (AppRescueWindow, TheWindowsCopyDuringItsFreezeRenderIsTheStandingOne)
             window->refreshStandingCopy (true);
         }
 
-        window->freezeRendering = true;
+        window->getSession().renderLabel() = "a track freeze";
         window->getEdit()->state.setProperty ("qorMark", 3, nullptr);
         rescuesave::Copy whileFrozen;
         EXPECT_EQ (window->rescueCopy (true, whileFrozen), c.expectCopy);
@@ -141,7 +141,7 @@ TEST_F (AppRescueWindow, TheWindowsCopyDuringItsFreezeRenderIsTheStandingOne)
             EXPECT_TRUE (whileFrozen.standing);
             EXPECT_EQ ((int) whileFrozen.tree["qorMark"], 2) << "the standing copy, not the live edit";
         }
-        window->freezeRendering = false;
+        window->getSession().renderLabel() = nullptr;
     }
 }
 

@@ -40,7 +40,7 @@ TEST_F (AppSessionRenderScope, EditsAreRefusedWhileViewCommandsRun)
     dawsession::agentTurnActiveFlag() = true;
     {
         DawComponent::FreezeRenderScope scope (*w, "Bass", "a track freeze", "Freezing ");
-        EXPECT_TRUE (w->freezeRendering);
+        EXPECT_TRUE (w->getSession().rendering());
         EXPECT_FALSE (dawsession::agentTurnActiveFlag().load()) << "the render's steps are not the agent's";
 
         // A view command is not held back by the render (whatever its own answer is).
@@ -53,7 +53,7 @@ TEST_F (AppSessionRenderScope, EditsAreRefusedWhileViewCommandsRun)
                    juce::String::fromUTF8 ("a track freeze is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));
     }
 
-    EXPECT_FALSE (w->freezeRendering);
+    EXPECT_FALSE (w->getSession().rendering());
     EXPECT_TRUE (dawsession::agentTurnActiveFlag().load()) << "the turn's flag is back as the scope found it";
     dawsession::agentTurnActiveFlag() = false;
 }
@@ -78,12 +78,12 @@ TEST_F (AppSessionRenderScope, OnlyTheOutermostScopeOfAShownWindowVeilsIt)
             EXPECT_EQ (veilsOn (*w), 1);
         }
 
-        EXPECT_TRUE (w->freezeRendering) << "a nested scope's end leaves the window rendering";
+        EXPECT_TRUE (w->getSession().rendering()) << "a nested scope's end leaves the window rendering";
         EXPECT_STREQ (w->getSession().renderLabel(), "a track freeze");
     }
 
     EXPECT_EQ (veilsOn (*w), 0);
-    EXPECT_FALSE (w->freezeRendering);
+    EXPECT_FALSE (w->getSession().rendering());
     w->removeFromDesktop();
 }
 
@@ -95,7 +95,7 @@ TEST_F (AppSessionRenderScope, AHiddenWindowRendersWithoutAVeil)
     DawComponent::FreezeRenderScope scope (*w, "Pad", "a consolidate", "Consolidating ");
     EXPECT_EQ (scope.getVeil(), nullptr);
     EXPECT_EQ (veilsOn (*w), 0);
-    EXPECT_TRUE (w->freezeRendering);
+    EXPECT_TRUE (w->getSession().rendering());
 }
 
 TEST_F (AppSessionRenderScope, TheVeilDrawsItsCaptionOverADimmedWindow)

@@ -114,14 +114,14 @@ TEST_F (AppTrackViewCallbacks, TheRenderDoorRefusesWhileRecordingExportingOrRend
     {
         auto scope = view.holdRenderDoor ("Kick");
         ASSERT_NE (scope, nullptr);
-        EXPECT_TRUE (w->freezeRendering);
+        EXPECT_TRUE (w->getSession().rendering());
         EXPECT_STREQ (w->getSession().renderLabel(), "a consolidate");
         const auto refusal = w->invokeChecked (dawcmd::idForKey ("clip.split"), juce::JSON::parse (R"({"track": "Kick"})"));
         EXPECT_EQ (refusal["error"].toString(),
                    juce::String::fromUTF8 ("a consolidate is rendering \xe2\x80\x94 try again when it has finished (a few seconds)"));
     }
 
-    EXPECT_FALSE (w->freezeRendering);
+    EXPECT_FALSE (w->getSession().rendering());
 }
 
 TEST_F (AppTrackViewCallbacks, OpenersIgnoreANullClipAndADoubleClickOpensThePianoRoll)

@@ -7,11 +7,14 @@
 #include "daw/core/Autosave.h"
 #include "daw/core/Recovery.h"
 #include "daw/core/RenderMark.h"
+#include "daw/core/export/ExportRun.h"
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditFileOperations.h"
 #include "engine/model/EditTracks.h"
 #include "tests/support/CoreSessionFixture.h"
+
+#include <optional>
 
 namespace core_autosave_tests
 {
@@ -117,22 +120,37 @@ TEST_F (CoreAutosave, TheTemporaryVersionIsWrittenOnceAPeriodOfTheChangedEdit)
     }
 }
 
-TEST_F (CoreAutosave, NoTemporaryVersionIsWrittenWhileTheSessionRenders)
+TEST_F (CoreAutosave, NoTemporaryVersionIsWrittenWhileTheSessionRendersOrExports)
 {
     dawprefs::live().autosaveSeconds = 5;
-    session->autosave().ticks = 0;
-    change();
 
+    // What holds the autosave is the session's, whatever its host answers (this one holds
+    // nothing), as the session window's autosave rests.
+    std::optional<dawcore::rendermark::Mark> rendering;
+    auto& run = session->exportRun();
+    const struct { const char* name; std::function<void (bool)> hold; } holds[] {
+        { "a render",                 [&] (bool on) { if (on) rendering.emplace (*session, "a track freeze"); else rendering.reset(); } },
+        { "the export rendering",     [&] (bool on) { run.running = on; } },
+        { "the export's borrow out",  [&] (bool on) { run.borrow.held = on; } },
+    };
+
+    for (const auto& h : holds)
     {
-        const dawcore::rendermark::Mark rendering (*session, "a track freeze");
-        tick (150);
-        EXPECT_FALSE (tempVersion().exists()) << "a render holds the edit";
-    }
+        SCOPED_TRACE (h.name);
+        tempVersion().deleteFile();
+        session->autosave().ticks = 0;
+        change();
 
-    // Once the render ends, the next period writes it.
-    session->autosave().ticks = 0;
-    tick (150);
-    EXPECT_TRUE (tempVersion().existsAsFile());
+        h.hold (true);
+        tick (150);
+        EXPECT_FALSE (tempVersion().exists()) << "it holds the edit";
+        h.hold (false);
+
+        // Once it ends, the next period writes it.
+        session->autosave().ticks = 0;
+        tick (150);
+        EXPECT_TRUE (tempVersion().existsAsFile());
+    }
 }
 
 TEST_F (CoreAutosave, AWriteComesEveryPeriodWhileChangesGoOnAndNeverForAStillEditOrWhenOff)

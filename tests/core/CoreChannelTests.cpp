@@ -5,6 +5,7 @@
 // off, the clock's pass keeping the delays and the return solo in step; and a channel's
 // spectrum read from the history its chain's meters keep.
 #include "daw/core/ChannelOps.h"
+#include "daw/core/RenderMark.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/core/project/SessionClock.h"
 #include "daw/session/DawChannelDelays.h"
@@ -431,13 +432,19 @@ TEST_F (CoreChannelReturnSolo, SoloingAReturnRestartsPlaybackOnceUnlessATakeOrEx
     dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
     EXPECT_EQ (restarts, 1) << "an unchanged signature changes nothing";
 
-    // During a take or the session's export the returns stay safe, and the graph is left alone.
-    for (int way = 0; way < 2; ++way)
+    // During a take, the session's export or a render the returns stay safe, and the graph is
+    // left alone: the session decides it, whatever the host holds of its own (here nothing).
+    for (int way = 0; way < 3; ++way)
     {
-        SCOPED_TRACE (way == 0 ? "a take" : "an export");
+        SCOPED_TRACE (way == 0 ? "a take" : way == 1 ? "an export" : "a render");
         ret->setSoloIsolate (false);
         host.taking = way == 0;
         session->exportRun().running = way == 1;
+        std::optional<dawcore::rendermark::Mark> rendering;
+        if (way == 2)
+            rendering.emplace (*session, "a track freeze");
+        ASSERT_FALSE (host.graphHeld());
+        EXPECT_TRUE (session->graphHeld());
         ret->setSolo (false);
         dawcore::channelops::syncReturnSolo (*session, host.graphHeld());
         EXPECT_TRUE (ret->isSoloIsolate (false));
@@ -448,6 +455,7 @@ TEST_F (CoreChannelReturnSolo, SoloingAReturnRestartsPlaybackOnceUnlessATakeOrEx
 
     host.taking = false;
     session->exportRun().running = false;
+    EXPECT_FALSE (session->graphHeld());
     edit().onRestartPlayback = previous;
 }
 

@@ -96,11 +96,9 @@ TEST_F (CoreLostFreezes, NothingLostSaysNothingAndARenderThatHoldsTheEditSaysThe
 
 namespace core_lost_freezes_detail
 {
-    /** A host whose render hold the test sets. */
+    /** A host that tells what the feed said. */
     struct HoldingHost : qtest::KeepingHost
     {
-        bool rendering = false;
-        bool renderHeld() const override { return rendering; }
 
         bool fed (const juce::String& text) const
         {
@@ -155,9 +153,9 @@ TEST_F (CoreLostFreezesOwed, AFreezeLostAtLoadIsMadeAgainWithoutLookingLikeAnEdi
 TEST_F (CoreLostFreezesOwed, AFreezeThatCannotBeMadeSaysSoAndPlaysLive)
 {
     owed().lost = { { "Vox", false }, { "Gone", false } };
-    holding.rendering = true;
+    session->renderLabel() = "a track freeze";
     dawcore::lostfreezes::refreezeOwed (*session);
-    holding.rendering = false;
+    session->renderLabel() = nullptr;
 
     EXPECT_EQ (lastLine(), lostText ("Vox, Gone were frozen when this project was saved and the render is gone "
                                      "\xe2\x80\x94 playing live; freeze again when you are ready"));
@@ -182,10 +180,10 @@ TEST_F (CoreLostFreezesOwed, TheRepairWaitsForTheLoadToSettleAndTheBrainsChainsT
     dawcore::lostfreezes::watch (*session, 10450, false);
     EXPECT_FALSE (owed().said) << "not before the host's load settled";
 
-    holding.rendering = true;
+    session->renderLabel() = "a track freeze";
     dawcore::lostfreezes::watch (*session, 10451, true);
     EXPECT_FALSE (owed().said) << "not while something renders";
-    holding.rendering = false;
+    session->renderLabel() = nullptr;
 
     // The brain may hold the frozen track as a stem: its chains come first, or 20 s pass.
     {

@@ -6,6 +6,7 @@
 // edit's folder.
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/core/project/EditSwitch.h"
 #include "daw/core/project/SessionClock.h"
@@ -27,11 +28,10 @@ namespace core_project_edit_switch_tests
     struct SwitchHost : qtest::KeepingHost
     {
         juce::String holding;
-        bool exporting = false, rendering = false;
+        bool exporting = false;
 
         juce::String editLeaveRefusal() override   { return holding; }
         bool exportRendering() const override      { return exporting; }
-        bool renderHeld() const override           { return rendering; }
 
         /** What the host heard of a switch, in order: "leaving", "taken up <id>" (with " file"
             when the file is the item's), "opened". */
@@ -159,11 +159,19 @@ TEST_F (CoreProjectEditSwitch, WhatHoldsTheOpenEditKeepsItAndAFreeSwitchSavesItF
             "can't switch edits during a run" },
           { "an export", [&] { switchHost.exporting = true; }, [&] { switchHost.exporting = false; },
             "can't switch edits while an export is rendering" },
-          { "a held render", [&] { switchHost.rendering = true; }, [&] { switchHost.rendering = false; },
-            "can't switch edits while a track is freezing" },
+          { "a render", [&] { session->renderLabel() = "a track freeze"; }, [&] { session->renderLabel() = nullptr; },
+            "a track freeze is rendering" + dash + "try again when it has finished (a few seconds)" },
+          { "the session's export run", [&] { session->exportRun().running = true; }, [&] { session->exportRun().running = false; },
+            "can't switch edits while an export is rendering" },
           qtest::editholds::editRendering ("the edit rendering", edit(), render) },
         [&] { return run ("edit.open", idArgs (b->getID().toString())); },
         [&] (const char* name) { EXPECT_EQ (session->edit(), before) << name; });
+
+    // The command's gate refuses first; the switch itself keeps the edit during a render too.
+    session->renderLabel() = "a track freeze";
+    EXPECT_EQ (errorOf (session->openEditItem (b)), "can't switch edits while a track is freezing");
+    session->renderLabel() = nullptr;
+    EXPECT_EQ (session->edit(), before);
 
     // A save that fails: the project folder moved away and a file put in its place.
     const auto aside = folder.getSiblingFile ("Song moved");

@@ -62,7 +62,18 @@ TEST_F (CoreProjectForeground, BehindItPlaysNothingAndHoldsNoDeviceAndInFrontItO
     EXPECT_EQ (devices().getCurrentAudioDevice(), nullptr);
     EXPECT_TRUE (store().inBackground.load()) << "the device set-up is not this session's to store";
 
+    // Behind, the session's device watch rests as the window's does: the closed device is no
+    // change to report.
+    EXPECT_TRUE (session->audioWatchRests());
+    const auto linesBehind = host.lines.size();
+    session->audioDevicesChanged();
+    EXPECT_EQ (host.lines.size(), linesBehind) << host.statusText();
+
     EXPECT_EQ (dawcore::foreground::enter (*session, false), qtest::FakeAudioIODeviceType::deviceName);
+    EXPECT_FALSE (session->audioWatchRests());
+    EXPECT_EQ (session->audioWatch().deviceName, qtest::FakeAudioIODeviceType::deviceName) << "the device opened is the one known";
+    EXPECT_EQ (session->audioWatch().deviceSig, dawcore::audiowatch::deviceSignature (*engine));
+    EXPECT_EQ (host.lines.size(), linesBehind) << "no device change is said";
     auto* device = devices().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the device is opened anew";
     EXPECT_TRUE (device->isOpen());
@@ -74,6 +85,22 @@ TEST_F (CoreProjectForeground, BehindItPlaysNothingAndHoldsNoDeviceAndInFrontItO
     session->mediaWatch().sampleRetryOwed = false;
     dawcore::foreground::takeUpChanges (*session);
     EXPECT_TRUE (session->mediaWatch().sampleRetryOwed);
+}
+
+TEST_F (CoreProjectForeground, InFrontAgainWithNoDeviceToOpenPlaybackIsSaidToBeSilent)
+{
+    ASSERT_NE (qtest::openFakeAudioDevice (devices().deviceManager), nullptr);
+    auto* type = dynamic_cast<qtest::FakeAudioIODeviceType*> (devices().deviceManager.getCurrentDeviceTypeObject());
+    ASSERT_NE (type, nullptr);
+
+    dawcore::foreground::leave (*session);
+    type->refuseDevices = true;
+
+    EXPECT_EQ (dawcore::foreground::enter (*session, false), "");
+    EXPECT_FALSE (session->audioWatchRests());
+    EXPECT_EQ (session->audioWatch().deviceName, "");
+    EXPECT_TRUE (host.statusText().contains ("no audio output")) << host.statusText();
+    type->refuseDevices = false;
 }
 
 TEST_F (CoreProjectForeground, AQuarantineMadeOrLiftedOnDiskReachesTheEditWithoutAnUndoStep)

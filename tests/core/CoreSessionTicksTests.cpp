@@ -143,17 +143,14 @@ TEST_F (CoreSessionTicks, TheHeadlessClockKeepsTheModelAsTheWindowsTimerDoes)
     EXPECT_EQ (voice.getOutput().getDestinationTrack(), &bus);
     EXPECT_DOUBLE_EQ (keys.getSongTempo(), 133.0);
 
-    // While a freeze renders, the upkeep waits.
-    struct RenderingHost : qtest::KeepingHost
-    {
-        bool renderHeld() const override { return true; }
-    };
-
-    RenderingHost rendering;
+    // While a freeze renders (the session's render mark), the upkeep waits.
+    qtest::KeepingHost rendering;
     auto held = dawcore::Session::open (*engine, home().getChildFile ("Held"), rendering);
     ASSERT_NE (held, nullptr);
     held->clock()->stop();
+    held->renderLabel() = "a track freeze";
     EXPECT_FALSE (dawcore::sessionticks::slowBlock (*held, {}));
+    held->renderLabel() = nullptr;
     EXPECT_TRUE (dawcore::sessionticks::slowBlock (*session, {}));
 }
 

@@ -4,35 +4,9 @@
 #include "daw/commands/interpreter/Call.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/core/CommandFrame.h"
+#include "daw/core/project/KeepChanged.h"
 #include "daw/timeline/ArrangeView.h"
 #include "daw/session/DawTurnState.h"
-
-/** Finished when the call returns by any path: a command that changed the edit within a
-    second of its opening keeps the edit marked as changed. */
-struct DawComponent::ResetWindowWatch
-{
-    DawComponent* window = nullptr;
-    tracktion::engine::Edit* edit = nullptr;
-    bool looksOnly = true;
-    juce::int64 editVersion = 0;
-
-    ~ResetWindowWatch()
-    {
-        if (edit == nullptr || looksOnly || window->getEdit() != edit || window->editOpenedAt == 0)
-            return;
-
-        const auto now = (juce::int64) juce::Time::getMillisecondCounter();
-
-        if (std::abs (now - (juce::int64) window->editOpenedAt) > 1000)
-            return;
-
-        if (window->editVersion() != editVersion)
-        {
-            window->keepEditChanged = true;
-            window->keepChangedTicks = 0;
-        }
-    }
-};
 
 namespace dawcomponent_invoke_detail
 {
@@ -63,12 +37,9 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
     const bool looksOnly = facts == nullptr || facts->looksOnly;
     dawcore::commandframe::becomeProjectFor (*session, row);
 
-    // 5: follow the edit, then the scope record.
-    ResetWindowWatch watch;
-    watch.window = this;
-    watch.edit = edit.get();
-    watch.looksOnly = looksOnly;
-    watch.editVersion = editVersion();
+    // 5: follow the edit (a change right after its opening keeps it marked), then the scope
+    // record.
+    const dawcore::keepchanged::CommandWatch watch (*session, looksOnly);
 
     if (auto refusal = commandGateRefusal (commandId, args, row); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);

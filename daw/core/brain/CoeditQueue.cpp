@@ -58,6 +58,8 @@ void user (Session& session, const juce::String& url)
         session.becomeProject ("a co-edit");
 
     queue (session, url);
+    // The user's change keeps the edit marked as changed until it is saved.
+    keepchanged::userChanged (session);
     session.host().coeditQueued (url, true);
 }
 

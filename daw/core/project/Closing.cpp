@@ -38,7 +38,7 @@ void settleExport (Session& session)
     session.exportRun().putBack();
 }
 
-void finish (Session& session, bool discard)
+void handOverUnheard (Session& session, bool discard)
 {
     if (session.edit() == nullptr)
         return;
@@ -50,7 +50,14 @@ void finish (Session& session, bool discard)
     }
     else if (! session.isScratch())
         dawsession::declineUnsavedSession (session.brainFolder());
+}
 
+void finish (Session& session, bool discard)
+{
+    if (session.edit() == nullptr)
+        return;
+
+    handOverUnheard (session, discard);
     dropTempVersion (session, session.editFile());
 }
 

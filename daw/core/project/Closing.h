@@ -32,6 +32,13 @@ namespace dawcore
             of would never be written. Nothing when no export holds anything or owes a save. */
         void settleExport (Session& session);
 
+        /** What the brain has not heard, as a session closes (the session window's close and a
+            session's with no window alike): handed to it while it is connected (within
+            1.5 s), the rest parked (parkUnheard); or, when the user's "Don't Save" still
+            stands (`discard`), the brain's unsaved chat declined instead (nothing for a
+            scratch folder). Nothing without an edit. */
+        void handOverUnheard (Session& session, bool discard);
+
         /** The close of a session no window holds, its errands stopped: what the brain has not
             heard handed to it while it is connected (within 1.5 s, as the session window does as
             it closes), the rest parked; or, when the user's "Don't Save" still stands

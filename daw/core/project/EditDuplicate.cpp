@@ -4,6 +4,7 @@
 
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/session/DawSaving.h"
 
 #include "engine/io/SafeParse.h"
@@ -69,7 +70,7 @@ juce::var duplicateEdit (Session& session, te::Project& library, const te::Proje
     auto* edit = session.edit();
     const bool live = edit != nullptr && edit->getProjectItemID() == item->getID();
 
-    if (live && (host.exportRendering() || edit->isRendering()))
+    if (live && (host.exportRendering() || session.exportRun().inProgress() || edit->isRendering()))
         return Call::fail (juce::String::fromUTF8 ("an export is rendering this edit \xe2\x80\x94 duplicate it when the export has finished"));
 
     // The file is named after the name, made safe; the item keeps the name as given.

@@ -12,6 +12,7 @@
 #include "daw/core/TakeCheck.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Errands.h"
+#include "daw/core/export/ExportRun.h"
 #include "daw/core/project/Closing.h"
 #include "daw/core/project/Opening.h"
 #include "daw/core/ChatRail.h"
@@ -60,7 +61,8 @@ juce::var refusal (Session& session)
     if (session.errands().isRunning())
         return dawcmd::failReply ("can't switch edits during a run");
 
-    if (host.exportRendering())
+    // The session's own export run holds its edit whatever shows it, as a host's render does.
+    if (host.exportRendering() || session.exportRun().inProgress())
         return dawcmd::failReply ("can't switch edits while an export is rendering");
 
     if (auto* edit = session.edit(); session.rendering() || (edit != nullptr && edit->isRendering()))
@@ -321,6 +323,8 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     // parameters finding them …), then with the switch's own steps.
     opening::takeUpEdit (*this, nullptr);
     editswitch::takeUp (*this, *item, std::move (freezes), juce::Time::getMillisecondCounter());
+    // A command's change right after the opening keeps the new edit marked as changed.
+    keepchanged::opened (*this, juce::Time::getMillisecondCounter());
     // The file open is readable, so nothing blocks its saves.
     openingState.editFileUnkept = false;
 

@@ -62,6 +62,8 @@ void leave (Session& session)
         transport.freePlaybackContext();
     }
 
+    // The devices closed here are no change for the session's watch to report.
+    session.audioWatch().closedForBackground = true;
     engine.getDeviceManager().closeDevices();
 }
 
@@ -87,6 +89,17 @@ juce::String enter (Session& session, bool inputs)
     // The MIDI devices, and what other sessions stored in the engine settings.
     devices.rescanMidiDeviceList();
     dawsession::rereadEngineSettings (engine);
+
+    // The device opened here is no change to report: it is taken as the one known, and the
+    // watch looks again; none at all is said.
+    auto& watch = session.audioWatch();
+    watch.closedForBackground = false;
+    watch.deviceSig = audiowatch::deviceSignature (engine);
+    watch.deviceName = name;
+
+    if (name.isEmpty())
+        session.audioDeviceDead();
+
     return name;
 }
 

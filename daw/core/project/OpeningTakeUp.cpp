@@ -191,6 +191,9 @@ void settle (Session& session, juce::uint32 now)
     if (auto* edit = session.edit())
         loadsettle::settleHistory (*edit, session.isScratch());
 
+    // The load has settled: a change from now on is the user's.
+    session.loadSettled() = true;
+
     // The freezes the load found missing are spoken later by the session's clock.
     lostfreezes::owe (session, now);
     loadsettle::sayRidesDropped (session);

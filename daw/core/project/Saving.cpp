@@ -75,6 +75,7 @@ bool Session::save (juce::String* error)
         if (saved)
         {
             projectops::markSavedCheckpoint (*this);
+            keepchanged::saved (*this);
             hostRef.projectSaved();
             line = "session saved";
         }

@@ -23,7 +23,11 @@ void SessionClock::tick()
     // The crash reporter's unsaved bit follows the edit and the standing rescue copy with it,
     // then the autosave counts its period.
     sessionticks::rescueSteps (session, session.editFile());
+    // A scratch folder becomes a project at the first change, as the window's timer makes it.
+    sessionticks::scratchSteps (session);
     autosave::tick (session, session.editFile(), tickSpan);
+    // An edit a command changed right after its opening stays marked as changed.
+    keepchanged::tick (session, juce::Time::getMillisecondCounter(), tickSpan);
 
     // The model's upkeep, as the window's timer runs it: the track delays, the solos, the
     // engine facts, the takes played, the stems, the audio files, the lost output (the stall

@@ -359,4 +359,10 @@ void rescueSteps (Session& session, const juce::File& editFile)
     recovery::noteUnsavedEditsBit (session);
     errandstart::refreshStandingCopy (session, editFile, false);
 }
+
+void scratchSteps (Session& session)
+{
+    if (auto* edit = session.edit(); session.isScratch() && session.loadSettled() && edit != nullptr && edit->hasChangedSinceSaved())
+        session.becomeProject ("the edit changed");
+}
 }

@@ -162,5 +162,9 @@ namespace dawcore
         /** The crash reporter's unsaved bit follows the edit (recovery::noteUnsavedEditsBit), and
             the standing rescue copy is refreshed unforced (errandstart::refreshStandingCopy). */
         void rescueSteps (Session&, const juce::File& editFile);
+
+        /** A scratch folder becomes a project at the first change once the load has settled
+            (Session::loadSettled): "the edit changed". Nothing for a project. */
+        void scratchSteps (Session&);
     }
 }
