@@ -17,6 +17,7 @@
 
 #include "engine/model/AudioTrack.h"
 #include "engine/model/EditTracks.h"
+#include "engine/model/clips/WaveAudioClip.h"
 #include "daw/devices/ClickPlugin.h"
 #include "tests/support/ChainReadings.h"
 #include "tests/support/CoreSessionFixture.h"
