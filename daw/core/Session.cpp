@@ -183,7 +183,7 @@ juce::var Session::run (const juce::String& commandKey, const juce::var& args)
         if (auto answer = onCommandAnswer (commandKey, args))
             return *answer;
 
-    auto reply = windowRunner != nullptr ? windowRunner (id, args) : runHere (id, args);
+    auto reply = windowRunner != nullptr ? windowRunner (id, args) : runFrame (id, args);
 
     if (auto* e = edit())
         editreading::settle (*e);
@@ -191,34 +191,43 @@ juce::var Session::run (const juce::String& commandKey, const juce::var& args)
     return reply;
 }
 
-juce::var Session::runHere (int commandId, const juce::var& args)
+juce::String Session::frameGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)
+{
+    // The gates, with the render under way and what the host's selection reaches; a refusal
+    // that is said is shown at once.
+    commandframe::Gates gates;
+    gates.takeHoldsPlayhead = hostRef.commandFrame().takeHoldsPlayhead;
+    gates.renderLabel = renderLabelState;
+    gates.frozenUnnamed = [this] (const juce::String& key) { return hostRef.frozenSelectionRefusal (key); };
+    gates.say = [this] (const juce::String& text) { hostRef.statusNow (text); };
+    return commandframe::gateRefusal (*this, commandId, args, row, gates);
+}
+
+juce::var Session::runFrame (int commandId, const juce::var& args)
 {
     const auto* row = dawcmd::specForId (commandId);
     const auto key = dawcmd::keyForId (commandId);
 
     if (row == nullptr)
-        return dawcmd::failReply ("unknown command: " + key);
+        return dawcmd::failReply (commandframe::unknownIdRefusal (commandId, row));
 
-    // The crash report names the command that runs, as the window's frame leaves it.
+    // The crash report names the command that runs.
     const auto* facts = commandframe::leaveBreadcrumb (row);
+    const auto choices = hostRef.commandFrame();
 
-    if (row->user_only)
+    if (row->user_only && ! choices.userAtControls)
         return dawcmd::failReply ("'" + key + "' is a user-only control");
 
     // A command that changes the project makes a scratch folder a project first; one that
-    // changes the edit right after its opening keeps it marked as changed, as the window's
-    // frame does.
+    // changes the edit right after its opening keeps it marked as changed.
     commandframe::becomeProjectFor (*this, row);
     const keepchanged::CommandWatch keepWatch (*this, facts == nullptr || facts->looksOnly);
 
-    // The gates of the window's frame, with the render under way; a refusal that is said is
-    // shown at once. A take in progress is left to the cases.
-    commandframe::Gates gates;
-    gates.takeHoldsPlayhead = false;
-    gates.renderLabel = renderLabelState;
-    gates.say = [this] (const juce::String& text) { hostRef.statusNow (text); };
+    if (const auto refusal = frameGateRefusal (commandId, args, row); refusal.isNotEmpty())
+        return dawcmd::failReply (refusal);
 
-    if (const auto refusal = commandframe::gateRefusal (*this, commandId, args, row, gates); refusal.isNotEmpty())
+    // A command the table holds no more (the master limiter) says what took its place.
+    if (const auto refusal = commandframe::unknownIdRefusal (commandId, row); refusal.isNotEmpty())
         return dawcmd::failReply (refusal);
 
     // The arrows steer the launcher deck while a pad is selected, shown or not.

@@ -68,6 +68,7 @@ namespace tracktion::engine { class ArpPlugin; class AudioTrack; class Edit; cla
 
 namespace oscbridge { class OscBridge; }
 namespace snapshotcache { class RecordCache; }
+namespace dawcmd { struct Spec; }
 
 namespace dawcore
 {
@@ -108,6 +109,17 @@ namespace dawcore
             co-edits): {"ok": true, …} or {"ok": false, "error": …}; a command with no session case, in a session no window
             holds, needs the session window. Afterwards every track's clips are in time order (the brain reads them by index). */
         juce::var run (const juce::String& commandKey, const juce::var& args);
+
+        /** The frame every command runs in, whoever asks (a key through `run`, the session
+            window's menus, keys and callers by id): the catalogue row, the crash report's
+            breadcrumb, a scratch folder made a project, the keep-changed watch, the gates,
+            then the command's case with the host (a view command goes to the host's
+            `viewCommand`). What the host adds comes from SessionHost::commandFrame. */
+        juce::var runFrame (int commandId, const juce::var& args);
+        /** The frame's gates for the command (daw/core/CommandFrame.h) as the frame asks them,
+            the host's choices included: the refusal (said at once where it is said), empty
+            when the command may run. */
+        juce::String frameGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row);
 
         /** The edit's snapshot as the brain reads it: the one builder, for a session on its own
             and for the session window alike (daw/core/SessionSnapshot.cpp). The edit's part
@@ -723,8 +735,6 @@ namespace dawcore
         juce::String deferredEditDirState;
         // The agent's.
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
-
-        juce::var runHere (int commandId, const juce::var& args);
         void enlist();
         void delist();
 

@@ -1223,6 +1223,23 @@ namespace dawcore
         /** Settles the opening a turn later itself (dawcore::opening::settle): false when the
             opening settles it at once. */
         virtual bool settlesOpeningLater() { return false; }
+
+        // The command frame's (Session::runFrame): what the host adds to the frame every
+        // command runs in.
+        struct FrameChoices
+        {
+            /** A user is at the controls: the user-only controls run (the window's menus and
+                keys). A session nothing shows refuses them. */
+            bool userAtControls = false;
+            /** A take in progress refuses the playhead and loop commands. Off, the cases
+                answer for a take themselves. */
+            bool takeHoldsPlayhead = false;
+        };
+        virtual FrameChoices commandFrame() const { return {}; }
+        /** The frozen-content refusal of a command `key` that names no track, from what the
+            host's selection reaches (the arrangement's clips, the focused track); empty when
+            it reaches none. */
+        virtual juce::String frozenSelectionRefusal (const juce::String& key) { juce::ignoreUnused (key); return {}; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -317,8 +317,13 @@ void DawComponent::clipSelectionChanged()
 
 void DawComponent::deckSelectionChanged()
 {
+    // The selected pad shows, scrolled into view (the arrows may have stepped off the rows
+    // shown).
     if (launcherPanel != nullptr)
+    {
+        launcherPanel->revealKeySelection();
         launcherPanel->repaintPanel();
+    }
 }
 
 void DawComponent::showDeck()

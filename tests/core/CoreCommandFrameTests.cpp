@@ -457,3 +457,52 @@ TEST_F (CoreCommandDoors, AnUndoThatLeavesALaterRunInPlaceSaysSo)
     EXPECT_EQ (doors::undoHintAfter (watch, nullptr), dawcmd::agentMixUndoHint (undone));
     EXPECT_EQ (doors::undoHintAfter ({}, nullptr), "");
 }
+
+namespace core_command_frame_detail
+{
+    /** A host that answers the frame's question of its own: the frozen track its selection
+        reaches. */
+    struct FrameHost : qtest::KeepingHost
+    {
+        juce::String frozenText;
+        juce::StringArray frozenAsked;
+
+        juce::String frozenSelectionRefusal (const juce::String& key) override
+        {
+            frozenAsked.add (key);
+            return frozenText;
+        }
+    };
+
+    class CoreCommandFrameHost : public qtest::SessionTestWith<FrameHost>
+    {
+    protected:
+        void SetUp() override
+        {
+            qtest::SessionTestWith<FrameHost>::SetUp();
+            setTrackCount (1);
+        }
+
+        static juce::String errorOf (const juce::var& reply)   { return qtest::replies::errorOf (reply); }
+    };
+}
+
+TEST_F (CoreCommandFrameHost, TheHostsSelectionAnswersTheFrozenGateOfACommandThatNamesNoTrack)
+{
+    // The session window's selection reaches a frozen track: the frame refuses with the
+    // host's text and says it at once; a command that names its track is not asked about.
+    host.frozenText = "Bass is frozen - unfreeze it to change its clips";
+    const auto reply = run ("clip.reverse");
+    EXPECT_EQ (errorOf (reply), host.frozenText);
+    EXPECT_EQ (host.frozenAsked, juce::StringArray ({ "clip.reverse" }));
+    EXPECT_TRUE (host.saw (host.frozenText));
+
+    host.frozenAsked.clear();
+    run ("clip.reverse", R"({"track":"Track 1","index":0})");
+    EXPECT_TRUE (host.frozenAsked.isEmpty());
+
+    // With nothing frozen in reach the command goes on to its own case.
+    host.frozenText = {};
+    EXPECT_NE (run ("clip.reverse")["error"].toString(), "Bass is frozen - unfreeze it to change its clips");
+    EXPECT_EQ (host.frozenAsked, juce::StringArray ({ "clip.reverse" }));
+}

@@ -1,12 +1,8 @@
-// The frame every command runs in: lookup, breadcrumb, scratch folder, edit follow, the
-// generic argument checks and the gates, then the command's case, then the scope record.
+// The window's way into the frame every command runs in (Session::runFrame): its test hooks,
+// then the session's frame with the window as its host, and what the window adds to it.
 #include "daw/window/DawComponent.h"
-#include "daw/commands/interpreter/Call.h"
-#include "daw/commands/checks/CommandChecks.h"
-#include "daw/core/CommandFrame.h"
-#include "daw/core/project/KeepChanged.h"
+#include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/timeline/ArrangeView.h"
-#include "daw/session/DawTurnState.h"
 
 namespace dawcomponent_invoke_detail
 {
@@ -30,45 +26,26 @@ juce::var DawComponent::invokeCommand (int commandId, const juce::var& args)
         if (auto answer = onCommandAnswer (dawcmd::keyForId (commandId), args))
             return *answer;
 
-    // 1-4: the row, the breadcrumb, the scratch folder, looks-only.
-    const auto* row = dawcmd::specForId (commandId);
-    const auto* facts = dawcore::commandframe::leaveBreadcrumb (row);
-
-    const bool looksOnly = facts == nullptr || facts->looksOnly;
-    dawcore::commandframe::becomeProjectFor (*session, row);
-
-    // 5: follow the edit (a change right after its opening keeps it marked), then the scope
-    // record.
-    const dawcore::keepchanged::CommandWatch watch (*session, looksOnly);
-
-    if (auto refusal = commandGateRefusal (commandId, args, row); refusal.isNotEmpty())
-        return dawcmd::failReply (refusal);
-
-    // 14: dispatch.
-    if (auto refusal = dawcore::commandframe::unknownIdRefusal (commandId, row); refusal.isNotEmpty())
-        return dawcmd::failReply (refusal);
-
-    // A view command is the window's own view operation.
-    if (facts->viewOperation)
-        return viewCommand (commandId, args);
-
-    // Every other command is the session's case, with the window as its host.
-    auto sessionCase = dawcmd::sessionCaseFor (commandId);
-
-    if (sessionCase == nullptr)
-        return dawcmd::failReply (dawcmd::keyForId (commandId) + " is not available yet");
-
-    dawcmd::Call call (*session, *this, commandId, args, row, session->turns().isActive());
-    return sessionCase (call);
+    // The session's frame, with the window as its host.
+    return session->runFrame (commandId, args);
 }
 
 juce::String DawComponent::commandGateRefusal (int commandId, const juce::var& args, const dawcmd::Spec* row)
 {
-    dawcore::commandframe::Gates gates;
-    gates.renderLabel = session->renderLabel();
-    gates.frozenUnnamed = [this, &args] (const juce::String& key) { return frozenContentRefusal (key, args); };
-    gates.say = [this] (const juce::String& text) { sayRefusal (text); };
-    return dawcore::commandframe::gateRefusal (*session, commandId, args, row, gates);
+    return session->frameGateRefusal (commandId, args, row);
+}
+
+dawcore::SessionHost::FrameChoices DawComponent::commandFrame() const
+{
+    FrameChoices choices;
+    choices.userAtControls = true;
+    choices.takeHoldsPlayhead = true;
+    return choices;
+}
+
+juce::String DawComponent::frozenSelectionRefusal (const juce::String& key)
+{
+    return frozenContentRefusal (key, {});
 }
 
 juce::String DawComponent::frozenContentRefusal (const juce::String& key, const juce::var& args)
@@ -92,13 +69,6 @@ juce::String DawComponent::frozenContentRefusal (const juce::String& key, const 
     }
 
     return {};
-}
-
-juce::String DawComponent::sayRefusal (const juce::String& text)
-{
-    sayStatus (text);
-    repaint();
-    return text;
 }
 
 juce::var DawComponent::invokeChecked (int commandId, const juce::var& args)

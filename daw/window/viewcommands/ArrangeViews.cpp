@@ -3,8 +3,6 @@
 // material, draw mode and the snap grid, each answering a small read-back of what it changed.
 #include "daw/window/viewcommands/ViewCall.h"
 
-#include "daw/core/DeckArrows.h"
-#include "daw/launcher/LauncherPanel.h"
 #include "daw/session/DawTakeHold.h"
 #include "daw/timeline/ArrangeView.h"
 
@@ -37,25 +35,11 @@ namespace arrange_views_detail
         call.window.getSession().leaveDeckPlayback();
     }
 
-    /** The arrow on the launcher deck (the session's step), its row scrolled into view;
-        nothing when the arrow is not the deck's. */
-    std::optional<juce::var> steerDeck (Call& call)
-    {
-        auto steered = dawcore::deckarrows::steer (call.window.getSession(), call.id);
-
-        if (steered.has_value() && call.window.launcherPanel != nullptr)
-            call.window.launcherPanel->revealKeySelection();
-
-        return steered;
-    }
-
     //==============================================================================
     juce::var playheadStep (Call& call)
     {
-        // A selected pad on the deck takes the arrows; else they move the playhead.
-        if (auto steered = steerDeck (call))
-            return *steered;
-
+        // A selected pad on the deck took the arrows in the session's frame; here they move
+        // the playhead.
         if (call.window.takeInProgress())
             return Call::fail (dawsession::TakeHold::playheadRefusal());
 
@@ -79,9 +63,6 @@ namespace arrange_views_detail
 
     juce::var navStep (Call& call)
     {
-        if (auto steered = steerDeck (call))
-            return *steered;
-
         auto* view = viewOf (call);
 
         if (view == nullptr || view->laneNames.isEmpty())
