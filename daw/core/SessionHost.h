@@ -356,9 +356,6 @@ namespace dawcore
         /** The snapshot a remote caller's project read starts from: the host's own, with its
             views' choices; none: the session's (Session::snapshot). */
         virtual std::optional<juce::var> remoteSnapshot() { return std::nullopt; }
-        /** The command catalogue a remote caller lists, as the engineer sees it, each command's
-            enabled state the host's; void: the catalogue alone. */
-        virtual juce::var remoteCatalogue() { return {}; }
         /** A remote caller's command ran: the line the host shows beside its status line (the
             engineer panel's). */
         virtual void remoteCommandRan (const juce::String& line) { juce::ignoreUnused (line); }
@@ -1195,6 +1192,11 @@ namespace dawcore
         /** The switch is over and the brain heard of it: what shows the session shows the new
             edit (by default as a change of the tracks). */
         virtual void editOpened() { tracksChanged(); }
+
+        // The brain's: the command catalogue it and a remote caller read (commanddoors::catalogue).
+        /** The command is ticked in what shows the session (a panel it shows); a session
+            nothing shows ticks none. */
+        virtual bool commandTicked (int commandId) const { juce::ignoreUnused (commandId); return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */
