@@ -94,26 +94,6 @@ void DawComponent::errandStatus (const juce::String& text, bool offerRetry, bool
     setStatus (text, offerRetry, asWarning);
 }
 
-void DawComponent::mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
-{
-    applyChainsAndReadout (result, summary, false, false, 0, label);
-}
-
-void DawComponent::rereadBrainChains (bool onlyWhenStale)
-{
-    dawcore::brainsync::chainsFromBrainIfStale (*session, onlyWhenStale);
-}
-
-void DawComponent::remoteTurnEnded()
-{
-    juce::Component::SafePointer<DawComponent> safe (this);
-    juce::MessageManager::callAsync ([safe]
-    {
-        if (auto* w = safe.getComponent())
-            w->closeAgentTurn();
-    });
-}
-
 void DawComponent::drainAsyncChats()
 {
     // The chat event handler takes each answered aside out of the session's waits and shows it.

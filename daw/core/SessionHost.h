@@ -841,18 +841,18 @@ namespace dawcore
         /** The key's state or note changed (BrainLinkState's apiKey…): what shows the key
             follows. Message thread. */
         virtual void apiKeyChanged() {}
-        /** The brain answered an errand with a mix result (chains, buses, routing, a readout):
-            the host applies it to the edit, `summary` saying what was applied and `label` the
-            feed row's label (empty: none). The errand thread. */
+        /** The brain answered an errand with a mix result (chains, buses, routing, a readout),
+            which the session took into the edit (mixapply::arrived): `summary` says what was
+            applied and `label` the feed row's label (empty: none). The errand thread. */
         virtual void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
         {
             juce::ignoreUnused (result, summary, label);
         }
-        /** The brain's chains are read again (`onlyWhenStale`: only when a late answer left
-            the host's copy stale). The errand thread. */
+        /** The session reads the brain's chains again (`onlyWhenStale`: only when a late
+            answer left its copy stale; brainsync::rereadChains). The errand thread. */
         virtual void rereadBrainChains (bool onlyWhenStale) { juce::ignoreUnused (onlyWhenStale); }
-        /** A remote tool's turn at the brain ended: the host closes the turn it shows. The
-            errand thread. */
+        /** A remote tool's turn at the brain ended (the session closes it in the undo gate on
+            the message thread). The errand thread. */
         virtual void remoteTurnEnded() {}
         /** A routing reply is late while the brain stays connected: the host's copy of the
             brain's chains is stale until the next chain read. The errand thread. */
