@@ -80,24 +80,14 @@ bool DawComponent::startAction (const juce::String& name)
 
 void DawComponent::errandEnded (const juce::String&)
 {
-    // The chat's open tool rows settle and the asynchronous chat answers drain.
+    // The chat's open tool rows settle (the session reads the asides' answers next).
     agentErrandRunning = false;
     settleChatToolRowsLater ("interrupted");
-
-    drainingChats = true;
-    drainAsyncChats();
-    drainingChats = false;
 }
 
 void DawComponent::errandStatus (const juce::String& text, bool offerRetry, bool asWarning)
 {
     setStatus (text, offerRetry, asWarning);
-}
-
-void DawComponent::drainAsyncChats()
-{
-    // The chat event handler takes each answered aside out of the session's waits and shows it.
-    dawcore::chatsend::drainAsides (*session);
 }
 
 void DawComponent::dropSideAnswers (const juce::String& note)

@@ -146,11 +146,6 @@ void DawComponent::turnEvent (const juce::var& event)
     {
         showTurnEnd (turn, event["end"], event["message"].toString(), event["brief"].toString());
     }
-    else if (phase == "restarted")
-    {
-        // The engineer panel adds it as an error-look status line once it exists.
-        setStatusBar (event["text"].toString());
-    }
     else if (phase == "undone")
     {
         const auto gesture = event["gesture"].toString();

@@ -804,8 +804,9 @@ namespace dawcore
         /** What the assistant's turns show beside the edit, as {"turn": the errand, "phase": …}:
             "asked" (a command started it: "said", the user's words, and "working", the line
             under way), "stopped" (the user's Stop ended it), "landed" (its end event "end", the
-            "message" and Auto Mix's "brief" it was asked with: the host shows the end and
-            applies the mix result it carries), "restarted" (the brain was restarted: "text")
+            "message" and Auto Mix's "brief" it was asked with: the host shows the end, and the
+            session takes the mix result it carries behind it), "restarted" (the brain was
+            restarted: "text", which the session says on the status bar too)
             and "undone" (a run taken back: "gesture", "refusal", the brain's "answer" and the
             "line" it reads as). The errand thread, or the message thread for "asked". */
         virtual void turnEvent (const juce::var& event) { juce::ignoreUnused (event); }

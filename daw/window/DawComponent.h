@@ -699,8 +699,6 @@ public:
     std::atomic<int>& requestsWaitingOnRecovery = session->userHand().waitingOnRecovery;
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
-    /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
-    void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
     void dropSideAnswers (const juce::String& note);
     void asidesDropped (const juce::String& note) override;

@@ -152,10 +152,8 @@ bool restartAfterExpiredCancel (Session& session)
     event.getDynamicObject()->setProperty ("text", text);
     session.host().turnEvent (event);
 
-    // The window says it on its status bar as it shows the event; a session no window holds
-    // says it on its host's.
-    if (! session.isHeldByWindow())
-        session.host().statusBar (text);
+    // Said on the host's status bar, whatever shows the session.
+    session.host().statusBar (text);
 
     return true;
 }
