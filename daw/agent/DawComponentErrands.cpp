@@ -80,44 +80,14 @@ bool DawComponent::startAction (const juce::String& name)
 
 void DawComponent::errandEnded (const juce::String&)
 {
-    // The chat's open tool rows settle and the asynchronous chat answers drain.
+    // The chat's open tool rows settle (the session reads the asides' answers next).
     agentErrandRunning = false;
     settleChatToolRowsLater ("interrupted");
-
-    drainingChats = true;
-    drainAsyncChats();
-    drainingChats = false;
 }
 
 void DawComponent::errandStatus (const juce::String& text, bool offerRetry, bool asWarning)
 {
     setStatus (text, offerRetry, asWarning);
-}
-
-void DawComponent::mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
-{
-    applyChainsAndReadout (result, summary, false, false, 0, label);
-}
-
-void DawComponent::rereadBrainChains (bool onlyWhenStale)
-{
-    dawcore::brainsync::chainsFromBrainIfStale (*session, onlyWhenStale);
-}
-
-void DawComponent::remoteTurnEnded()
-{
-    juce::Component::SafePointer<DawComponent> safe (this);
-    juce::MessageManager::callAsync ([safe]
-    {
-        if (auto* w = safe.getComponent())
-            w->closeAgentTurn();
-    });
-}
-
-void DawComponent::drainAsyncChats()
-{
-    // The chat event handler takes each answered aside out of the session's waits and shows it.
-    dawcore::chatsend::drainAsides (*session);
 }
 
 void DawComponent::dropSideAnswers (const juce::String& note)

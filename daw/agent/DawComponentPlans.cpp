@@ -31,9 +31,6 @@ void DawComponent::showPlanApplied (const juce::var& event)
         for (const auto& move : *moves)
             toFeed ([m = moveFromVar (move)] (EngineerPanel& p) { p.liveMove (m); });   // the run's end shows them all
 
-    for (const auto& line : dawcore::turnlines::planOutcome (event))
-        feedStatusLine (line, false);
-
-    pendingPlan = juce::var();
-    applyChainsAndReadout (event, dawcore::turns::mixOfEnd ("apply_plan", event).summary, false, false, 0, {});
+    // The session says the plan's outcome behind these rows, lets go of the plan and takes its
+    // mix result (turns::run).
 }

@@ -1,9 +1,8 @@
 // The window's side of the routing errands (daw/core/brain/RoutingErrands.h runs them): a
-// renamed bus or return carries the window's view state along, and the selection with it
-// (dawcore::followRename, as the session's errand does), a new bus is selected, a queued bus
-// rename keeps its colour, and a late answer leaves the chains stale.
+// renamed bus or return carries the window's view state along (the session renamed its track
+// and its selection follows: routingerrands::followRenamed), a new bus is selected, a queued
+// bus rename keeps its colour, and a late answer leaves the chains stale.
 
-#include "daw/core/TrackSelection.h"
 #include "daw/core/brain/RoutingErrands.h"
 #include "daw/session/DawTrackVerbs.h"
 #include "daw/session/DawTurnState.h"
@@ -113,14 +112,13 @@ void DawComponent::renameRoutingTrackInPlace (const juce::String& oldName, const
 
 void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::String& newId)
 {
-    renameRoutingTrackInPlace ("bus:" + oldId, "bus:" + newId);
+    // The session renamed the track and its selection follows (routingerrands::followRenamed).
     rekeyMember (foldedGroups, oldId, newId);
 
     if (focusedGroup == oldId)
         focusedGroup = newId;
 
     rekeyMember (ioFoldedStrips, "bus:" + oldId, "bus:" + newId);
-    dawcore::followRename (session->selection(), "bus:" + oldId, "bus:" + newId);
 
     if (focusedTrackName == "bus:" + oldId)
         focusedTrackName = "bus:" + newId;
@@ -128,9 +126,7 @@ void DawComponent::rekeyBusViewState (const juce::String& oldId, const juce::Str
 
 void DawComponent::rekeyReturnViewState (const juce::String& oldId, const juce::String& newId)
 {
-    renameRoutingTrackInPlace ("return:" + oldId, "return:" + newId);
     rekeyMember (ioFoldedStrips, "return:" + oldId, "return:" + newId);
-    dawcore::followRename (session->selection(), "return:" + oldId, "return:" + newId);
 
     if (focusedTrackName == "return:" + oldId)
         focusedTrackName = "return:" + newId;

@@ -76,11 +76,9 @@ void DawComponent::showTurnEnd (const juce::String& name, const juce::var& end, 
     }
     else if (name == "automix")
     {
-        if (const auto mix = dawcore::turns::mixOfEnd (name, end); mix.applies)
-        {
-            applyChainsAndReadout (end, mix.summary, false, false, 0, {});
+        // An Auto Mix that ran is shown as the session takes its result (mixApplied).
+        if (dawcore::turns::mixOfEnd (name, end).applies)
             return;
-        }
 
         const auto text = end.hasProperty ("chat") ? end["chat"].toString() : juce::String ("Auto Mix did not run");
         const bool offer = turnListHasItems (end["offer_print"]);
@@ -107,10 +105,8 @@ void DawComponent::showTurnEnd (const juce::String& name, const juce::var& end, 
             w.setStatusBar ("ready");
         });
     }
-    else if (const auto mix = dawcore::turns::mixOfEnd (name, end); mix.applies)
-    {
-        applyChainsAndReadout (end, mix.summary, false, false, 0, {});
-    }
+
+    // The session takes the end's mix result behind what this posted (turns::run).
 }
 
 void DawComponent::turnStatus (const juce::String& text, bool offerRetry, bool working)
@@ -150,20 +146,13 @@ void DawComponent::turnEvent (const juce::var& event)
     {
         showTurnEnd (turn, event["end"], event["message"].toString(), event["brief"].toString());
     }
-    else if (phase == "restarted")
-    {
-        // The engineer panel adds it as an error-look status line once it exists.
-        setStatusBar (event["text"].toString());
-    }
     else if (phase == "undone")
     {
         const auto gesture = event["gesture"].toString();
         const auto refusal = event["refusal"].toString();
 
+        // The session takes the chains the brain handed back (turns::undo).
         postToWindow (*this, [gesture, refusal] (DawComponent& w) { w.showUndoResult (gesture, refusal); });
-
-        if (refusal.isEmpty())
-            applyChainsAndReadout (event["answer"], event["line"].toString(), false, false, 0, {});
     }
 }
 
@@ -219,7 +208,4 @@ void DawComponent::showChatEnd (const juce::var& event, const juce::String& mess
     }
 
     setStatusBar ("ready");
-
-    if (const auto mix = dawcore::turns::mixOfEnd ("chat", event); mix.applies)
-        applyChainsAndReadout (event, mix.summary, false, false, 0, {});
 }

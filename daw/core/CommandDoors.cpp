@@ -3,6 +3,8 @@
 #include "daw/core/CommandDoors.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/Session.h"
+#include "daw/core/SessionHost.h"
 
 #include "engine/model/Edit.h"
 
@@ -74,5 +76,16 @@ juce::String undoHintAfter (const UndoWatch& watch, tracktion::engine::Edit* edi
 
     const bool tookBack = edit != nullptr ? undoableSteps (edit) < watch.before : watch.before >= 1;
     return tookBack ? dawcmd::agentMixUndoHint (watch.undone) : juce::String();
+}
+
+juce::var catalogue (Session& session, bool asAgent)
+{
+    const DoorState state { session.errands().isRunning(), asAgent, true };
+    const auto& host = session.host();
+
+    return dawcmd::catalogToVar ([&] (int id)
+    {
+        return dawcmd::RowState { isEnabled (id, state), host.commandTicked (id) };
+    });
 }
 }

@@ -10,6 +10,8 @@ namespace tracktion::engine { class Edit; }
 
 namespace dawcore
 {
+    class Session;
+
     /** What the doors to the commands (menus, shortcuts, the palette) ask before and around a
         command: whether it may run now, the arguments a door gives it, and the hint an undo
         by the user owes when it leaves a later move of the engineer in place
@@ -55,5 +57,13 @@ namespace dawcore
         /** After the undo ran: the hint that a later mix move of the engineer stays, when the
             undo took back a step and a run was marked at it or later; empty otherwise. */
         juce::String undoHintAfter (const UndoWatch& watch, tracktion::engine::Edit* edit);
+
+        /** The command catalogue the brain's snapshot and a remote caller's list read, each
+            command's state decided by the session, whatever shows it: enabled as `isEnabled`
+            answers with the session's errand thread, `asAgent` (the agent's own picture: its
+            runs and Auto Mix shown disabled, what only the errand's work blocks shown enabled)
+            and the arrangement taken as there (a command a caller runs finds its clips in the
+            edit, not in a view); ticked as the host's views say (SessionHost::commandTicked). */
+        juce::var catalogue (Session&, bool asAgent);
     }
 }

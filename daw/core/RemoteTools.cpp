@@ -5,6 +5,7 @@
 #include "daw/commands/catalogue/ArgJsonSchema.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/AutomationOps.h"
+#include "daw/core/CommandDoors.h"
 #include "daw/core/RemoteGuards.h"
 #include "daw/core/Session.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -73,11 +74,9 @@ namespace remote_tools_core_detail
         const auto query = args.getProperty ("query", {}).toString().trim().toLowerCase();
         const bool filtered = family.isNotEmpty() || query.isNotEmpty();
 
-        // Listed as the engineer sees them: what only the errand's work blocks shows enabled.
-        auto catalogue = session.host().remoteCatalogue();
-
-        if (! catalogue.isArray())
-            catalogue = dawcmd::catalogToVar (nullptr);
+        // Listed as the engineer sees them (the session decides each command's state, as for
+        // the brain's snapshot): what only the errand's work blocks shows enabled.
+        const auto catalogue = dawcore::commanddoors::catalogue (session, true);
 
         juce::Array<juce::var> items;
 

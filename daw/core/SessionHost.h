@@ -355,9 +355,6 @@ namespace dawcore
         /** The snapshot a remote caller's project read starts from: the host's own, with its
             views' choices; none: the session's (Session::snapshot). */
         virtual std::optional<juce::var> remoteSnapshot() { return std::nullopt; }
-        /** The command catalogue a remote caller lists, as the engineer sees it, each command's
-            enabled state the host's; void: the catalogue alone. */
-        virtual juce::var remoteCatalogue() { return {}; }
         /** A remote caller's command ran: the line the host shows beside its status line (the
             engineer panel's). */
         virtual void remoteCommandRan (const juce::String& line) { juce::ignoreUnused (line); }
@@ -806,8 +803,9 @@ namespace dawcore
         /** What the assistant's turns show beside the edit, as {"turn": the errand, "phase": …}:
             "asked" (a command started it: "said", the user's words, and "working", the line
             under way), "stopped" (the user's Stop ended it), "landed" (its end event "end", the
-            "message" and Auto Mix's "brief" it was asked with: the host shows the end and
-            applies the mix result it carries), "restarted" (the brain was restarted: "text")
+            "message" and Auto Mix's "brief" it was asked with: the host shows the end, and the
+            session takes the mix result it carries behind it), "restarted" (the brain was
+            restarted: "text", which the session says on the status bar too)
             and "undone" (a run taken back: "gesture", "refusal", the brain's "answer" and the
             "line" it reads as). The errand thread, or the message thread for "asked". */
         virtual void turnEvent (const juce::var& event) { juce::ignoreUnused (event); }
@@ -843,18 +841,18 @@ namespace dawcore
         /** The key's state or note changed (BrainLinkState's apiKey…): what shows the key
             follows. Message thread. */
         virtual void apiKeyChanged() {}
-        /** The brain answered an errand with a mix result (chains, buses, routing, a readout):
-            the host applies it to the edit, `summary` saying what was applied and `label` the
-            feed row's label (empty: none). The errand thread. */
+        /** The brain answered an errand with a mix result (chains, buses, routing, a readout),
+            which the session took into the edit (mixapply::arrived): `summary` says what was
+            applied and `label` the feed row's label (empty: none). The errand thread. */
         virtual void mixResultArrived (const juce::var& result, const juce::String& summary, const juce::String& label)
         {
             juce::ignoreUnused (result, summary, label);
         }
-        /** The brain's chains are read again (`onlyWhenStale`: only when a late answer left
-            the host's copy stale). The errand thread. */
+        /** The session reads the brain's chains again (`onlyWhenStale`: only when a late
+            answer left its copy stale; brainsync::rereadChains). The errand thread. */
         virtual void rereadBrainChains (bool onlyWhenStale) { juce::ignoreUnused (onlyWhenStale); }
-        /** A remote tool's turn at the brain ended: the host closes the turn it shows. The
-            errand thread. */
+        /** A remote tool's turn at the brain ended (the session closes it in the undo gate on
+            the message thread). The errand thread. */
         virtual void remoteTurnEnded() {}
         /** A routing reply is late while the brain stays connected: the host's copy of the
             brain's chains is stale until the next chain read. The errand thread. */
@@ -1240,6 +1238,11 @@ namespace dawcore
             host's selection reaches (the arrangement's clips, the focused track); empty when
             it reaches none. */
         virtual juce::String frozenSelectionRefusal (const juce::String& key) { juce::ignoreUnused (key); return {}; }
+
+        // The brain's: the command catalogue it and a remote caller read (commanddoors::catalogue).
+        /** The command is ticked in what shows the session (a panel it shows); a session
+            nothing shows ticks none. */
+        virtual bool commandTicked (int commandId) const { juce::ignoreUnused (commandId); return false; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

@@ -3,6 +3,7 @@
 // alone knows (SessionHost::snapshotViews, SessionHost::openProjects, SessionHost::viewChoices).
 #include "daw/core/Session.h"
 
+#include "daw/core/CommandDoors.h"
 #include "daw/core/SessionHost.h"
 #include "daw/core/SnapshotParts.h"
 #include "daw/core/SnapshotViews.h"
@@ -32,7 +33,7 @@ juce::var Session::snapshot (bool fresh)
 
     // The channels' devices are read from their chains.
     const auto& f = views.faces;
-    auto snapshot = editsnapshot::snapshot (*e, views.commands, &mixapply::chainNodes (*this), libraryProject.get(),
+    auto snapshot = editsnapshot::snapshot (*e, nullptr, &mixapply::chainNodes (*this), libraryProject.get(),
                                             deckPlayState.capture, deckPlayState.playback, f.compScope,
                                             views.tempoLaneOpen, views.selection, views.computerKeyboard,
                                             f.gateTape, f.multibandTapes, f.saturationCards, f.ottTapes,
@@ -40,6 +41,11 @@ juce::var Session::snapshot (bool fresh)
                                             f.reverbTape, f.irPrint, f.widthScope,
                                             views.spectrogramPicture, views.spectrogramUnder, views.spectrogramFull,
                                             views.timeRulerHidden, snapshotRecordCache.get());
+
+    // The command list's states are the session's, whatever shows it (in place: the edit's
+    // part lists the plain catalogue at its end).
+    if (auto* root = snapshot.getDynamicObject())
+        root->setProperty ("commands", commanddoors::catalogue (*this, views.commandsAsAgent));
 
     // What the session holds beside the edit: a quantised launch that waits, the projects
     // open, the chat sessions, then the lists and the views' choices.

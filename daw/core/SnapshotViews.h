@@ -4,8 +4,6 @@
 
 #include <juce_core/juce_core.h>
 
-namespace juce { class ApplicationCommandManager; }
-
 namespace dawcore
 {
     /** The device faces' stored view choices, as the snapshot reports them. */
@@ -20,15 +18,16 @@ namespace dawcore
 
     /** What the views of a host add inside the edit's part of the snapshot
         (SessionHost::snapshotViews, read by Session::snapshot, the one builder of the
-        snapshot): the command list's states, the device faces' views, the focus, the
+        snapshot): whose picture the command list's states are, the device faces' views, the focus, the
         computer keyboard, the tempo lane and the ruler. The defaults are a session nothing
         shows. The selected tracks and the track armed by the focus are the session's and
         are filled before the host is asked. */
     struct SnapshotViews
     {
-        /** The command manager whose targets say which commands are enabled and ticked;
-            null: the catalogue alone. */
-        juce::ApplicationCommandManager* commands = nullptr;
+        /** The command list is the agent's own picture (commanddoors::catalogue, `asAgent`):
+            so for a fresh build and the clocks' builds; the session window says whether its
+            build is one. */
+        bool commandsAsAgent = true;
         /** The selection as the views add to it (the focus, the time range, the clip, the
             devices). */
         editsnapshot::Selection selection;

@@ -52,7 +52,7 @@ void DawComponent::snapshotViews (dawcore::SnapshotViews& views)
 {
     const auto selection = currentSelection();
 
-    views.commands = &commandManager;
+    views.commandsAsAgent = buildingSnapshot;
     views.selection.focusedTrack = selection.focusedTrack;
     views.selection.trackFocus = selection.trackFocus;
     views.computerKeyboard = computerKeyboardVar();

@@ -699,8 +699,6 @@ public:
     std::atomic<int>& requestsWaitingOnRecovery = session->userHand().waitingOnRecovery;
     /** A cancelled run that did not wind down: stops the brain (the next errand starts one). */
     bool forceStopAfterCancel();
-    /** After an errand: waits in slices for answers of asynchronous chats still awaited. */
-    void drainAsyncChats();
     /** Forgets every asynchronous chat still awaited, saying so in the feed. */
     void dropSideAnswers (const juce::String& note);
     void asidesDropped (const juce::String& note) override;
@@ -783,8 +781,8 @@ public:
     void takeNoteTuning (const juce::var& reply, const PitchCorrectJob& job);
     void takeExtractedGroove (const juce::var& reply, const ExtractGrooveJob& job);
     /** The end of an assistant's turn the session ran (daw/core/brain/Turns.h), on the errand
-        thread: a chat's, a plan's and an advice's end shown in the feed, Auto Mix's summary or
-        its chat, a run's reply, and the chain pass for a mix result. */
+        thread: a chat's, a plan's and an advice's end shown in the feed, Auto Mix's chat, a
+        run's reply (the session takes a mix result behind it: turns::run). */
     void showTurnEnd (const juce::String& errand, const juce::var& end, const juce::String& message,
                       const juce::String& brief);
     /** Closes the open agent turn (message thread): later edits do not join its step. */
@@ -793,8 +791,8 @@ public:
     // Agent turns and plans (daw/agent/DawComponentTurns.cpp, DawComponentPlans.cpp), the
     // agent's undo and stem separation (DawComponentAgentUndo.cpp, DawComponentSeparation.cpp).
     /** The end of a chat turn (message thread): the delta line, the plan's preview, the
-        moves and the reply (or the reply held for the chain pass), the undo offer, then the
-        chain pass when the event speaks of the mix. */
+        moves and the reply (or the reply held for the chain pass the session runs behind it
+        when the event speaks of the mix), the undo offer. */
     void showChatEnd (const juce::var& event, const juce::String& message);
     /** The line a landed Auto Mix shows: what was printed, refused and left out. */
     static juce::String autoMixSummary (const juce::var& event);
@@ -807,8 +805,8 @@ public:
     /** The plain words of a catalogue command: its verb, its object and one detail per argument. */
     void describeCommand (const juce::String& key, const juce::var& args, juce::String& verb, juce::String& object,
                           juce::StringArray& details) const;
-    /** An applied plan (message thread): its moves, the skipped and failed steps, the plan
-        let go, then the chain pass. */
+    /** An applied plan (message thread): its moves (the session says the skipped and failed
+        steps behind them, lets go of the plan and runs the chain pass). */
     void showPlanApplied (const juce::var& event);
     /** The line the brain's answer to "undo" makes (dawcore::turns::undoLine). */
     static juce::String agentUndoMessage (const juce::var& answer);

@@ -67,24 +67,24 @@ void DawComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandI
     }
 
     info.setActive (commandEnabled (id));
+    info.setTicked (commandTicked (id));
+}
 
-    const bool ticked = [&]
+bool DawComponent::commandTicked (int id) const
+{
+    // The panels' toggles are ticked while their panels show.
+    switch (id)
     {
-        switch (id)
-        {
-            case 10911: return browserShown && ! browserHiddenForSpace;
-            case 10912: return chatShown && ! chatHiddenForSpace;
-            case 10913: return sessionRailShown;
-            case 10914: return dockShown;
-            case 10942: return launcherShown;
-            case 11106: return mixerShown;
-            // The arrangement's follow and draw modes and the zoomed device belong to
-            // views this window does not build yet.
-            default:    return false;
-        }
-    }();
-
-    info.setTicked (ticked);
+        case 10911: return browserShown && ! browserHiddenForSpace;
+        case 10912: return chatShown && ! chatHiddenForSpace;
+        case 10913: return sessionRailShown;
+        case 10914: return dockShown;
+        case 10942: return launcherShown;
+        case 11106: return mixerShown;
+        // The arrangement's follow and draw modes and the zoomed device belong to
+        // views this window does not build yet.
+        default:    return false;
+    }
 }
 
 bool DawComponent::perform (const InvocationInfo& invocation)

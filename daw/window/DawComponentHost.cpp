@@ -430,16 +430,6 @@ std::optional<juce::var> DawComponent::remoteSnapshot()
     return buildFreshEditSnapshot();
 }
 
-juce::var DawComponent::remoteCatalogue()
-{
-    // Listed as the engineer sees them: what only the errand's work blocks shows enabled.
-    const bool wasBuilding = buildingSnapshot;
-    buildingSnapshot = true;
-    const auto catalogue = dawcmd::catalogToVar (&commandManager);
-    buildingSnapshot = wasBuilding;
-    return catalogue;
-}
-
 void DawComponent::remoteCommandRan (const juce::String& line)
 {
     if (engineerPanel != nullptr)

@@ -367,20 +367,8 @@ void DawComponent::tickViewToggles()
 
 void DawComponent::tickFirstReadout()
 {
-    if (autoReadoutTicks < 0)
-        return;
-
-    // The counter stays past its mark (the variable is read again on every tick).
-    const int old = autoReadoutTicks;
-    autoReadoutTicks = juce::jmin (old + tickSpan, autoReadoutAfterTicks + 1);
-
-    if (old < autoReadoutAfterTicks || chainNodeCount < 1)
-        return;
-
-    if (tracktion::engine::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty())
-        return;
-
-    autoReadoutTicks = startAction ("readout") ? -1 : 0;
+    // The session decides and starts it, as its own clock does for a session no window holds.
+    dawcore::sessionticks::firstReadoutSteps (*session, tickSpan);
 }
 
 void DawComponent::tickRescueMark()

@@ -47,8 +47,6 @@ namespace dawwindow
         /** What console_park_deaf saw: the audio track count, -1 without an edit. */
         static inline std::atomic<int>& deafParkSaw = dawcore::housekeeping::deafParkSaw;
 
-        std::atomic<bool> drainingChats { false };
-
 
         juce::String statusBarText, workingPhase, closingPhase;
         juce::uint32 statusBarSetAt = 0;

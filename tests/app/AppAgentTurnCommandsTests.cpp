@@ -7,6 +7,7 @@
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/commands/checks/CommandChecks.h"
+#include "daw/core/brain/RoutingErrands.h"
 #include "daw/window/DawComponent.h"
 #include "daw/look/PelPalette.h"
 #include "daw/agent/panel/ReferenceCard.h"
@@ -307,7 +308,10 @@ TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
     w->selectionAnchor = "return:Verb";
     w->ioFoldedStrips = { "bus:Drums", "return:Verb", "Vox", "bus:Beats" };
 
-    w->rekeyBusViewState ("Drums", "Beats");
+    // The session renames the track and its selection follows, then the window carries its own
+    // state along.
+    dawcore::routingerrands::followRenamed (*w->session, "bus:Drums", "bus:Beats");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->focusedGroup == "Beats"; }, 3000));
     EXPECT_NE (w->trackByExactName ("bus:Beats"), nullptr);
     EXPECT_EQ (w->trackByExactName ("bus:Drums"), nullptr);
     EXPECT_EQ (w->foldedGroups.joinIntoString (","), "Keys,Beats");
@@ -318,7 +322,8 @@ TEST_F (AppAgentProjectImport, ARenamedBusOrReturnCarriesTheViewStateAlong)
     EXPECT_TRUE (w->trackUiStale);
 
     // A new name another return already has renames no track, but the lists still follow.
-    w->rekeyReturnViewState ("Verb", "Room");
+    dawcore::routingerrands::followRenamed (*w->session, "return:Verb", "return:Room");
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->selectionAnchor == "return:Room" && w->ioFoldedStrips.contains ("return:Room"); }, 3000));
     EXPECT_NE (w->trackByExactName ("return:Verb"), nullptr);
     EXPECT_NE (w->trackByExactName ("return:Room"), nullptr);
     EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), "bus:Beats,Vox,return:Room");

@@ -5,6 +5,7 @@
 // the working and summary lines: tests/core/CoreTurnLinesTests.cpp).
 
 #include "tests/app/AppAgentTurnFixture.h"
+#include "daw/core/brain/Turns.h"
 #include "tests/support/FeedListing.h"
 
 namespace agent_turn_tests_detail
@@ -43,7 +44,11 @@ TEST_F (AppAgentTurn, AChatEndShowsAPlanItsMovesOrItsReply)
     for (const auto& c : cases)
     {
         const auto before = w->engineerPanel->feed.blocks.size();
-        w->showChatEnd (juce::JSON::parse (juce::String::fromUTF8 (c.end)), "the message");
+        // The chat's end lands as the session lands it: shown by the window, its mix result
+        // taken by the session behind it.
+        auto inputs = w->session->turnInputs();
+        inputs.message = "the message";
+        dawcore::turns::land (*w->session, "chat", juce::JSON::parse (juce::String::fromUTF8 (c.end)), inputs);
         EXPECT_TRUE (qtest::pumpUntil ([&] { return w->engineerPanel->feed.blocks.size() >= before + c.kinds.size(); }, 3000)) << c.end;
         // What the end posted behind its blocks (a run's meta line) has run too.
         bool settled = false;

@@ -1,8 +1,9 @@
 // The session timer driven tick by tick on the test's clock: the first automatic readout
-// through the stand-in brain, the "edit_state" push and its quiet time, and the counted
-// steps (MIDI learn, tempo following). The MIDI device list and the slot-record clean-up are
-// the model's upkeep both clocks run, tested on a headless session
-// (tests/core/CoreSessionTicksTests.cpp).
+// through the stand-in brain (its count, the held and refused starts and the headless clock's
+// start are the session's, tested headless in tests/core/CoreFirstReadoutTests.cpp), the
+// "edit_state" push and its quiet time, and the counted steps (MIDI learn, tempo following).
+// The MIDI device list and the slot-record clean-up are the model's upkeep both clocks run,
+// tested on a headless session (tests/core/CoreSessionTicksTests.cpp).
 
 #include "tests/app/AppSessionTimerClock.h"
 #include "tests/app/AppStandInBrainFixture.h"
@@ -97,42 +98,6 @@ TEST_F (AppSessionTimer, TheFirstReadoutStartsOnTheThirtyFirstTickAndNotEarlier)
     tick (100);
     EXPECT_EQ (w->autoReadoutTicks, -1);
     EXPECT_FALSE (w->runThread.isThreadRunning());
-}
-
-TEST_F (AppSessionTimer, NoAutobrainHoldsTheReadoutAndClearingItStartsItOnTheNextTick)
-{
-    open();
-    tick (120);
-    EXPECT_GE (w->autoReadoutTicks, 0);
-    EXPECT_FALSE (w->runThread.isThreadRunning());
-    EXPECT_FALSE (SharedBrain::instance().isRunning());
-
-    noAutoBrain->set ({});
-    tick();
-    EXPECT_EQ (w->autoReadoutTicks, -1);
-    EXPECT_EQ (waitForReceived ("boot_sync", 1, 10000), 1);
-    qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 10000);
-}
-
-TEST_F (AppSessionTimer, ARefusedReadoutIsTriedAgainThirtyOneTicksLater)
-{
-    // Another errand holds the errand thread when the readout's tick comes.
-    useScript (R"({"methods": {"boot_sync": {"delay_ms": 1500}}})");
-    noAutoBrain->set ({});
-    open();
-    ASSERT_TRUE (w->startAction ("readout"));
-    ASSERT_TRUE (w->runThread.isThreadRunning());
-
-    tick (31);
-    EXPECT_EQ (w->autoReadoutTicks, 0) << "refused: counted again from 0";
-    ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000));
-
-    tick (30);
-    EXPECT_EQ (w->autoReadoutTicks, 30);
-    EXPECT_FALSE (w->runThread.isThreadRunning());
-    tick();
-    EXPECT_EQ (w->autoReadoutTicks, -1);
-    qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning(); }, 15000);
 }
 
 //==============================================================================

@@ -371,8 +371,8 @@ TEST_F (CoreBrainRemoteTool, FailuresComeBackAsErrorResults)
         EXPECT_TRUE (toolIsError (result));
         EXPECT_EQ (toolText (result), "the tool broke");
         EXPECT_TRUE (host.saw (juce::String::fromUTF8 ("Remote \xe2\x96\xb8 mix_check - the tool broke"))) << host.statusText();
-        // A failed run reads the chains as the brain holds them: the host is told, and with
-        // no window the session reads them itself.
+        // A failed run reads the chains as the brain holds them: the host is told, and the
+        // session reads them itself.
         EXPECT_TRUE (host.rereads.contains ("always"));
         EXPECT_EQ (requestsOf ("boot_sync").size(), 1);
     }
@@ -384,6 +384,24 @@ TEST_F (CoreBrainRemoteTool, FailuresComeBackAsErrorResults)
         EXPECT_TRUE (toolText (result).startsWith ("Quorvel's engine did not start: ")) << toolText (result);
         session.reset();
     }
+}
+
+TEST_F (CoreBrainRemoteTool, ARemoteToolsTurnEndsItsUndoStepAsItEnds)
+{
+    // The tool's turn runs a command of the brain's, which opens the turn's undo step.
+    useScript (R"({"methods": {"mcp_tool": {"steps": [{"daw_request": "track.add_midi", "args": {"instrument": "none"}, "turn": 1}],
+                                            "end": {"text": "added a track", "error": false}}}})");
+    const int tracksBefore = (int) tracktion::engine::getAudioTracks (edit()).size();
+    const auto result = call ("add_track");
+    EXPECT_EQ (toolText (result), "added a track");
+    ASSERT_EQ ((int) tracktion::engine::getAudioTracks (edit()).size(), tracksBefore + 1) << "the brain's command ran";
+    EXPECT_EQ (host.remoteTurnsEnded.load(), 1);
+
+    // Once the turn ended, the gate holds no turn: a later edit of the user's is no part of it.
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return session->turns().gate.openBrainTurn() == 0; }, 5000));
+    EXPECT_FALSE (session->turns().gate.isActive());
+    EXPECT_TRUE (session->turns().gate.openLabel().isEmpty());
+    EXPECT_EQ (edit().getUndoManager().getNumActionsInCurrentTransaction(), 0) << "the turn's step is closed";
 }
 
 //==============================================================================

@@ -14,6 +14,7 @@
 #include "engine/model/Engine.h"
 #include "tests/support/GtestFixtures.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/StandInRecord.h"
 
 #include <deque>
 #include <functional>
@@ -173,12 +174,15 @@ namespace qtest
         std::optional<double> playhead;
     };
 
-    /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. */
+    /** A session opened on "Song" in a fresh temporary home, with a KeepingHost. No errand
+        starts by itself (PELVARON_DAW_NO_AUTOBRAIN: the session's clock would start the first
+        readout): a test starts what it runs, or clears the variable. */
     class SessionTest : public TempHomeTest
     {
     protected:
         void SetUp() override
         {
+            autoBrainOff = std::make_unique<ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
             TempHomeTest::SetUp();
             engine = makeEngine();
             folder = home().getChildFile ("Song");
@@ -202,6 +206,7 @@ namespace qtest
             session.reset();
             engine.reset();
             TempHomeTest::TearDown();
+            autoBrainOff.reset();
         }
 
         tracktion::engine::Edit& edit() const { return *session->edit(); }
@@ -272,6 +277,7 @@ namespace qtest
             ASSERT_NE (session, nullptr);
         }
 
+        std::unique_ptr<ScopedEnv> autoBrainOff;
         KeepingHost host;
         std::unique_ptr<tracktion::engine::Engine> engine;
         juce::File folder;

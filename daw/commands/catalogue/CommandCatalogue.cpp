@@ -664,4 +664,23 @@ juce::var catalogToVar (juce::ApplicationCommandManager* manager)
 
     return catalogue_rows::cache().catalogue (states);
 }
+
+juce::var catalogToVar (const std::function<RowState (int commandId)>& stateOf)
+{
+    const auto& all = specs();
+    std::vector<unsigned char> states (all.size(), catalogue_rows::noTarget);
+
+    for (size_t i = 0; i < all.size(); ++i)
+    {
+        const auto state = stateOf (all[i].id);
+        states[i] = (unsigned char) (catalogue_rows::hasTarget
+                                     | (state.enabled ? catalogue_rows::enabled : 0)
+                                     | (state.ticked ? catalogue_rows::ticked : 0));
+    }
+
+    // Its own rows: the manager's catalogue and this one are asked in turn (the edit's part
+    // of a snapshot lists the plain rows), and one cache would make their rows again each time.
+    static catalogue_rows::Cache decided;
+    return decided.catalogue (states);
+}
 }

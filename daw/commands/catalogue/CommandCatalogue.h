@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 #include <vector>
 
 namespace juce { class ApplicationCommandManager; }
@@ -43,4 +45,15 @@ namespace dawcmd
         finds a target for a row, the object also says whether the command is enabled and
         ticked right now. */
     juce::var catalogToVar (juce::ApplicationCommandManager* manager);
+
+    /** One command's state as a catalogue row says it. */
+    struct RowState
+    {
+        bool enabled = true, ticked = false;
+    };
+
+    /** The catalogue with every row's state as `stateOf` answers it for the row's id (the
+        session's own checks, daw/core/CommandDoors.h): each object says whether the command
+        is enabled and ticked. Its rows are kept apart from the manager's catalogue. */
+    juce::var catalogToVar (const std::function<RowState (int commandId)>& stateOf);
 }

@@ -107,8 +107,6 @@ void chainsFromBrainIfStale (Session& session, bool onlyWhenStale)
 void rereadChains (Session& session, bool onlyWhenStale)
 {
     session.host().rereadBrainChains (onlyWhenStale);
-
-    if (! session.isHeldByWindow())
-        chainsFromBrainIfStale (session, onlyWhenStale);
+    chainsFromBrainIfStale (session, onlyWhenStale);
 }
 }

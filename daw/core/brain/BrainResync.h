@@ -36,8 +36,8 @@ namespace dawcore
         void chainsFromBrainIfStale (Session&, bool onlyWhenStale);
 
         /** The chains read back after an errand that may have left them behind the brain's: the
-            host is told (SessionHost::rereadBrainChains: the window reads them); a session no
-            window holds reads them itself (chainsFromBrainIfStale). The errand thread. */
+            host is told (SessionHost::rereadBrainChains) and the session reads them
+            (chainsFromBrainIfStale), whatever shows it. The errand thread. */
         void rereadChains (Session&, bool onlyWhenStale);
     }
 }

@@ -115,8 +115,7 @@ namespace dawcore
             asides that still wait (`heard` takes each), while
             the link is up and the errand thread is not asked to stop, `drainMs` at most: the
             brain answers an aside sent during a turn once the turn has ended, when nothing else
-            reads. The errand thread, after each errand of a session no window holds, and the
-            window's `drainAsyncChats` after each of its errands. */
+            reads. The errand thread, after each errand (Errands::drainingAsides set meanwhile). */
         void drainAsides (Session&);
 
         /** The session hears the brain's chat events itself (`heard`): Session::open installs

@@ -75,9 +75,10 @@ void Errands::runCurrent()
     session.turns().turnErrandRuns = false;
     session.host().errandEnded (name);
 
-    // A session no window holds reads its asides' answers itself, as the window's drain does.
-    if (! session.isHeldByWindow())
-        chatsend::drainAsides (session);
+    // The asides' answers that wait are read after every errand, whatever shows the session.
+    drainingAsidesFlag = true;
+    chatsend::drainAsides (session);
+    drainingAsidesFlag = false;
 
     // The stem waiting for the brain, else the next clip analysis waiting, else the routing
     // queued behind a turn, starts once this errand has ended. The session window's timer

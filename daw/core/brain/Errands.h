@@ -50,6 +50,10 @@ namespace dawcore
         bool isRunning() const                                  { return errandThread.isThreadRunning(); }
         /** The errand thread. */
         ErrandThread& thread() noexcept                         { return errandThread; }
+        /** Set while the errand thread reads the asides' answers after an errand
+            (chatsend::drainAsides): a switch of the edit gives that a moment to end. Any
+            thread. */
+        std::atomic<bool>& drainingAsides() noexcept            { return drainingAsidesFlag; }
         /** Asks a running errand to stop, its brain waits to give up, and waits for it up to
             `joinMs` (below 0: as long as it takes); true once no errand runs. */
         bool stop (int joinMs);
@@ -92,6 +96,7 @@ namespace dawcore
 
     private:
         Session& session;
+        std::atomic<bool> drainingAsidesFlag { false };
 
         /** Starts the stem's errand waiting (on a brain that is up, unless the errand that
             ended, `ended`, was a stem's), else the clip analysis that waits, else the routing

@@ -288,6 +288,14 @@ void runRemoteTool (Session& session)
 
     session.userHand().wait();
     queues.remoteToolRunning = false;
+
+    // The turn closes in the undo gate, whatever shows the session: later edits no longer
+    // join its step.
+    session.brain().later ([] (BrainLink& l)
+    {
+        auto* edit = l.owner().edit();
+        l.owner().turns().gate.closeTurn (edit != nullptr ? &edit->getUndoManager() : nullptr);
+    });
     host.remoteTurnEnded();
 
     const auto label = juce::String::fromUTF8 ("Remote \xe2\x96\xb8 ") + call->name;

@@ -134,9 +134,7 @@ void takeBackUnmirrored (Session& session, const juce::var& unmirrored)
 //==============================================================================
 void arrived (Session& session, const juce::var& result, const juce::String& summary, const juce::String& label)
 {
-    if (! session.isHeldByWindow())
-        take (session, result, summary, false, false, 0, label);
-
+    take (session, result, summary, false, false, 0, label);
     session.host().mixResultArrived (result, summary, label);
 }
 

@@ -36,9 +36,8 @@ namespace dawcore
                    int turn, const juce::String& label);
 
         /** A mix result an errand got from the brain (a routing answer, a restored stem, a
-            remote tool's turn): the host is told (`SessionHost::mixResultArrived`; the session
-            window takes it there, as it shows it), and a session no window holds takes it
-            itself. Any thread. */
+            remote tool's turn): the session takes it (`take`), whatever shows it, and the host
+            is told (`SessionHost::mixResultArrived`). Any thread. */
         void arrived (Session&, const juce::var& result, const juce::String& summary, const juce::String& label);
 
         /** The message-thread half of `take`: the result as it was read, changing the edit. */

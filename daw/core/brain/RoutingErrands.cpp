@@ -149,6 +149,16 @@ juce::String madeWords (const juce::String& errand)
     return {};
 }
 
+void followRenamed (Session& session, const juce::String& oldId, const juce::String& newId)
+{
+    session.brain().later ([oldId, newId] (BrainLink& l)
+    {
+        renameTrackInPlace (l.owner(), oldId, newId);
+        followRename (l.owner().selection(), oldId, newId);
+    });
+    session.host().routingRenamed (oldId, newId);
+}
+
 void renameTrackInPlace (Session& session, const juce::String& oldName, const juce::String& newName)
 {
     auto* edit = session.edit();
@@ -359,21 +369,11 @@ void run (Session& session, const juce::String& name)
 
     // The renamed bus or return keeps its track (and what it holds) before the answer lands,
     // which would otherwise make a new one beside it; the selection and the focus follow it.
-    const auto renameOnTrack = [&session, &host] (const juce::String& oldId, const juce::String& newId)
-    {
-        session.brain().later ([oldId, newId] (BrainLink& l)
-        {
-            renameTrackInPlace (l.owner(), oldId, newId);
-            followRename (l.owner().selection(), oldId, newId);
-        });
-        host.routingRenamed (oldId, newId);
-    };
-
     if (name == "rename_bus" && renamed)
-        renameOnTrack ("bus:" + request.renameBusOld, "bus:" + request.renameBusNew);
+        followRenamed (session, "bus:" + request.renameBusOld, "bus:" + request.renameBusNew);
 
     if (name == "rename_return" && renamed)
-        renameOnTrack ("return:" + request.renameReturnOld, "return:" + request.renameReturnNew);
+        followRenamed (session, "return:" + request.renameReturnOld, "return:" + request.renameReturnNew);
 
     mixapply::arrived (session, reply, errand->summary, {});
 

@@ -55,6 +55,11 @@ namespace dawcore
             MIDI mapping rows and the chain node following the name. Message thread. */
         void renameTrackInPlace (Session&, const juce::String& oldName, const juce::String& newName);
 
+        /** A bus or return the brain renamed (full names): on the message thread its track is
+            renamed in place (`renameTrackInPlace`) and the selection follows it; the host
+            hears it (SessionHost::routingRenamed) to carry what it shows along. Any thread. */
+        void followRenamed (Session&, const juce::String& oldId, const juce::String& newId);
+
         /** Puts the routing errand with the command's arguments (a copy; none: an empty
             object) on the routing queue behind the running turn (ErrandQueues::routingJobs),
             says "<errand> queued after this pass" and answers the queued reply. Message thread. */

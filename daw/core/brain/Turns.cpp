@@ -152,10 +152,8 @@ bool restartAfterExpiredCancel (Session& session)
     event.getDynamicObject()->setProperty ("text", text);
     session.host().turnEvent (event);
 
-    // The window says it on its status bar as it shows the event; a session no window holds
-    // says it on its host's.
-    if (! session.isHeldByWindow())
-        session.host().statusBar (text);
+    // Said on the host's status bar, whatever shows the session.
+    session.host().statusBar (text);
 
     return true;
 }
@@ -215,36 +213,37 @@ void run (Session& session, const juce::String& errand)
         return;
     }
 
+    land (session, errand, end, inputs);
+}
+
+void land (Session& session, const juce::String& errand, const juce::var& end, const TurnInputs& inputs)
+{
+    auto& host = session.host();
     auto event = turnEvent (errand, "landed");
     event.getDynamicObject()->setProperty ("end", end);
     event.getDynamicObject()->setProperty ("message", inputs.message);
     event.getDynamicObject()->setProperty ("brief", inputs.autoMixBrief);
     host.turnEvent (event);
 
-    // The window takes the end's mix result as it shows the end; a session nothing holds takes
-    // it as the window would: a chat's and a plan's on the message thread, behind their rows,
-    // the others here.
-    if (! session.isHeldByWindow())
-    {
-        // An applied plan is spent, as the window lets go of it once it showed the outcome.
-        // It says what of it was skipped and what failed, as the window's feed shows it.
-        if (errand == "apply_plan")
-            session.brain().later ([end] (BrainLink& l)
-            {
-                for (const auto& line : turnlines::planOutcome (end))
-                    l.owner().host().feedStatusLine (line, false);
-
-                l.owner().turnInputs().pendingPlan = juce::var();
-            });
-
-        if (const auto mix = mixOfEnd (errand, end); mix.applies)
+    // The session takes the end's mix result, whatever shows it: a chat's and a plan's on the
+    // message thread, behind the rows the host posted for the end, the others here.
+    // An applied plan is spent once it said what of it was skipped and what failed.
+    if (errand == "apply_plan")
+        session.brain().later ([end] (BrainLink& l)
         {
-            if (errand == "chat" || errand == "apply_plan")
-                session.brain().later ([end, summary = mix.summary] (BrainLink& l)
-                                       { mixapply::take (l.owner(), end, summary, false, false, 0, {}); });
-            else
-                mixapply::take (session, end, mix.summary, false, false, 0, {});
-        }
+            for (const auto& line : turnlines::planOutcome (end))
+                l.owner().host().feedStatusLine (line, false);
+
+            l.owner().turnInputs().pendingPlan = juce::var();
+        });
+
+    if (const auto mix = mixOfEnd (errand, end); mix.applies)
+    {
+        if (errand == "chat" || errand == "apply_plan")
+            session.brain().later ([end, summary = mix.summary] (BrainLink& l)
+                                   { mixapply::take (l.owner(), end, summary, false, false, 0, {}); });
+        else
+            mixapply::take (session, end, mix.summary, false, false, 0, {});
     }
 }
 
@@ -397,9 +396,8 @@ void undo (Session& session)
 
     host.turnEvent (event);
 
-    // The chains the brain hands back with a run taken back: the window takes them as it shows
-    // the undo; a session nothing holds takes them here.
-    if (! session.isHeldByWindow() && refusal.isEmpty())
+    // The chains the brain hands back with a run taken back, whatever shows the undo.
+    if (refusal.isEmpty())
         mixapply::take (session, answer, event["line"].toString(), false, false, 0, {});
 }
 }

@@ -13,7 +13,7 @@ namespace dawcore
         The errand thread sends the turn's request built from the session's TurnInputs, says
         the turn's working line, waits for the turn's end, closes the turn in the undo gate
         once the user's hand has left the controls, and hands the end to the host
-        (SessionHost::turnEvent: the Engineer feed's rows and the mix result's application);
+        (SessionHost::turnEvent: the Engineer feed's rows) and takes its mix result;
         a rejected, failed or stopped turn says so on the status line. */
     namespace turns
     {
@@ -26,6 +26,13 @@ namespace dawcore
 
         /** Runs the turn errand on the errand thread, the brain up and greeted. */
         void run (Session&, const juce::String& errand);
+
+        /** A turn errand's end that landed: handed to the host (SessionHost::turnEvent, phase
+            "landed", with the message and the Auto Mix brief of `inputs`), then an applied
+            plan's outcome said and the plan let go, and the end's mix result taken
+            (`mixOfEnd`, mixapply::take): a chat's and a plan's on the message thread behind
+            what the host posted, the others here. Part of `run`; any thread. */
+        void land (Session&, const juce::String& errand, const juce::var& end, const TurnInputs& inputs);
 
         /** Takes a run back through the brain (the "undo" errand: the run of the session's
             TurnInputs::undoGesture, else the brain's last): the brain's answer said as one
@@ -55,8 +62,8 @@ namespace dawcore
         /** The mix result the end of the turn errand `turn` carries: a chat's when it says a
             mix ("applied"), an approved plan's always ("applied", "partly applied" when a step
             failed, noting a mix changed since the advice), an Auto Mix's that ran (its summary),
-            a run's unless it only chats ("mix applied"); an advice's never. A session no window
-            holds takes it itself as the turn lands; the window takes it as it shows the end. */
+            a run's unless it only chats ("mix applied"); an advice's never. The session takes it as
+            the turn lands, after the host was handed the end (SessionHost::turnEvent). */
         EndMix mixOfEnd (const juce::String& turn, const juce::var& end);
 
         /** Whether a failed request is worth trying again: its "retryable", else the client's

@@ -67,6 +67,10 @@ void SessionClock::tick()
     // runs, and the key match and the routing that wait start, as the window's timer starts
     // them for a session it holds.
     tickFlush();
+
+    // The project's first readout, last as in the window's tick (an errand that started first
+    // puts it off: its count starts again).
+    sessionticks::firstReadoutSteps (session, tickSpan);
 }
 
 void SessionClock::tickFlush()

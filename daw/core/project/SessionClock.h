@@ -35,8 +35,9 @@ namespace dawcore
 
         /** One tick: the unsaved bit, the autosave's count, the model's upkeep, the
             errand waiting to start (daw/core/brain/ErrandStart.h, `tickStarts`), the brain's
-            snapshot once the edit is still (daw/core/SnapshotPush.h) and the flush of what the
-            brain is owed (tickFlush). */
+            snapshot once the edit is still (daw/core/SnapshotPush.h), the flush of what the
+            brain is owed (tickFlush) and the project's first readout
+            (sessionticks::firstReadoutSteps). */
         void tick();
 
         /** The follow-up errands (errandstart::tickFollowUps): the key match and groove

@@ -11,6 +11,7 @@
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/core/brain/EngineFacts.h"
+#include "daw/core/brain/MixApply.h"
 #include "daw/core/DeckPlay.h"
 #include "daw/core/DeckWatch.h"
 #include "daw/core/PrefsOps.h"
@@ -27,6 +28,7 @@
 
 #include "engine/devices/DeviceManager.h"
 #include "engine/devices/MidiInputDevice.h"
+#include "engine/io/OutsideText.h"
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/playback/TransportControl.h"
@@ -364,5 +366,32 @@ void scratchSteps (Session& session)
 {
     if (auto* edit = session.edit(); session.isScratch() && session.loadSettled() && edit != nullptr && edit->hasChangedSinceSaved())
         session.becomeProject ("the edit changed");
+}
+
+bool firstReadoutSteps (Session& session, int tickSpan)
+{
+    auto& link = session.brainLink();
+
+    if (link.autoReadoutTicks < 0)
+        return false;
+
+    // The count stays just past its mark (it is read again on every look).
+    const int old = link.autoReadoutTicks;
+    link.autoReadoutTicks = juce::jmin (old + tickSpan, BrainLinkState::autoReadoutAfterTicks + 1);
+
+    // The window counts its chain nodes as it makes them; a session nothing shows finds them
+    // in the edit.
+    const int chains = session.isHeldByWindow() ? session.mixResults().chainNodeCount
+                                                : (int) mixapply::chainNodes (session).size();
+
+    if (old < BrainLinkState::autoReadoutAfterTicks || chains < 1)
+        return false;
+
+    if (te::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty())
+        return false;
+
+    const bool started = session.startErrand ("readout");
+    link.autoReadoutTicks = started ? -1 : 0;
+    return started;
 }
 }

@@ -166,5 +166,14 @@ namespace dawcore
         /** A scratch folder becomes a project at the first change once the load has settled
             (Session::loadSettled): "the edit changed". Nothing for a project. */
         void scratchSteps (Session&);
+
+        /** The first readout of the project: once the count (BrainLinkState::autoReadoutTicks,
+            counted by `tickSpan` thirtieths of a second a look and held just past its mark) has
+            reached BrainLinkState::autoReadoutAfterTicks, the session has a channel chain
+            (the window's chain nodes as it made them, else the edit's) and the automatic brain
+            is not switched off (PELVARON_DAW_NO_AUTOBRAIN), the "readout" errand starts
+            (Session::startErrand): started, the count stays at -1 and nothing starts again; refused (another
+            errand runs), the count starts again from 0. Answers whether it started the readout. */
+        bool firstReadoutSteps (Session&, int tickSpan);
     }
 }
