@@ -4,6 +4,8 @@
 #include "daw/core/Session.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/Reference.h"
+#include "daw/core/project/StoredView.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
@@ -129,6 +131,10 @@ std::unique_ptr<Session> Session::open (te::Engine& engine, const juce::File& pr
     session->lostFreezesState.lost = std::move (freezesLost);
     lostfreezes::owe (*session, juce::Time::getMillisecondCounter());
     loadPedal.reset();
+
+    // The reference the edit stores is loaded again once the clock ticks, as the session
+    // window's timer loads it.
+    reference::readStored (*session, storedview::read (*session).referencePath);
 
     // The master carries its metronome from the open on, as the session window gives it one
     // (saved, the edit keeps the one it has).

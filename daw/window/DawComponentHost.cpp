@@ -219,21 +219,12 @@ void DawComponent::exportAnswered (const juce::var& reply)
 
 dawcore::ReferenceListen DawComponent::referenceListen() const
 {
-    dawcore::ReferenceListen state;
-    state.listening = referenceListening;
-    state.gainDb = referenceGainDb;
-    state.fromS = referenceFromS;
-    state.measured = referenceCard != nullptr && ! referenceCard->loudnessDelta.isVoid();
-    return state;
+    return dawcore::reference::listenState (*session);
 }
 
 void DawComponent::setReferenceListen (bool on)
 {
-    if (on)
-        startReferenceListen();
-    else
-        stopReferenceListen (true);
-
+    dawcore::reference::setListen (*session, on);
     vcaChainsChanged = true;
 }
 
@@ -579,8 +570,11 @@ bool DawComponent::referenceDoor (bool choose)
 
 void DawComponent::referenceMatched (const juce::var& match, const juce::String& statusBarLine)
 {
+    juce::ignoreUnused (match);
+
+    // The card shows the session's reference, which took the match.
     if (referenceCard != nullptr)
-        referenceCard->setMatch (match);
+        referenceCard->refresh();
 
     statusBarText = statusBarLine;
     statusBarSetAt = nowMs();

@@ -5,6 +5,7 @@
 #include "daw/core/project/SessionTicks.h"
 #include "daw/core/project/EditSwitch.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/brain/ReferenceErrands.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/CoeditQueue.h"
@@ -46,6 +47,7 @@ void SessionClock::tick()
     sessionticks::deviceSteps (session, deviceKnown);
 
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
+    referenceerrands::loadOwed (session, session.loadedReference().owed, true);
     afterturn::tick (session, tickSpan);
     // Between errands nothing else reads the brain's answers to the asides that wait.
     chatsend::pumpAsides (session, juce::Time::getMillisecondCounter(), session.chatWaits().lastDrainAt);
