@@ -9,6 +9,7 @@
 
 #include "daw/app/StoredIds.h"
 #include "daw/core/Reference.h"
+#include "daw/core/project/SessionClock.h"
 
 #include "engine/model/Edit.h"
 #include "engine/playback/TransportControl.h"
@@ -209,4 +210,16 @@ TEST_F (CoreReference, AReferenceThatStopsPlayingOrASongThatPlaysAgainEndsListen
         edit().getTransport().stop (false, false);
         dawcore::reference::setListen (*session, false);
     }
+
+    // The session's clock looks as the window's timer does: the song played again ends it.
+    host.stillPlays = true;
+    ASSERT_TRUE ((bool) listen (R"({"on": true})")["listening"]);
+    ASSERT_NE (session->clock(), nullptr);
+    session->clock()->tick();
+    EXPECT_TRUE (session->referencePlay().listening) << "the song still stands";
+    edit().getTransport().play (false);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return edit().getTransport().isPlaying(); }, 5000));
+    session->clock()->tick();
+    EXPECT_FALSE (session->referencePlay().listening);
+    edit().getTransport().stop (false, false);
 }
