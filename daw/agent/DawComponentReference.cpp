@@ -8,7 +8,6 @@
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
 #include "daw/core/Reference.h"
-#include "daw/core/ReferencePlay.h"
 #include "daw/core/brain/ReferenceMatch.h"
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/chainview/DeviceChainView.h"
@@ -61,21 +60,6 @@ void DawComponent::pushReferenceToEq()
 }
 
 //==============================================================================
-juce::String DawComponent::referenceListenRefusal() const
-{
-    return dawcore::reference::listenRefusal (*session);
-}
-
-void DawComponent::startReferenceListen()
-{
-    dawcore::reference::setListen (*session, true);
-}
-
-void DawComponent::stopReferenceListen (bool returnToPlayhead)
-{
-    dawcore::referenceplay::end (*session, returnToPlayhead);
-}
-
 juce::String DawComponent::referencePlayerMissing() const
 {
     return browser == nullptr ? juce::String ("the browser's player is not there") : juce::String();

@@ -222,12 +222,6 @@ dawcore::ReferenceListen DawComponent::referenceListen() const
     return dawcore::reference::listenState (*session);
 }
 
-void DawComponent::setReferenceListen (bool on)
-{
-    dawcore::reference::setListen (*session, on);
-    vcaChainsChanged = true;
-}
-
 std::optional<juce::Range<double>> DawComponent::arrangementSelection() const
 {
     if (auto* view = arrangeView.get(); view != nullptr && view->timeSelection.isLive())
