@@ -14,6 +14,7 @@
 #include "daw/core/TurnLines.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/Observations.h"
+#include "daw/core/Reference.h"
 #include "daw/core/brain/ReferenceErrands.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -40,19 +41,7 @@ void DawComponent::refreezeLostAtLoad()
 //==============================================================================
 void DawComponent::watchReferenceListen()
 {
-    if (! referenceListening || edit == nullptr)
-        return;
-
-    // Listening ends quietly, the playhead untouched, when the mix plays again or the
-    // browser's player went on to something else.
-    const bool stillPlaying = browser != nullptr && referenceCard != nullptr
-                              && juce::File::isAbsolutePath (referenceCard->path)
-                              && browser->auditioningFile() == juce::File (referenceCard->path);
-
-    if (! edit->getTransport().isPlaying() && stillPlaying)
-        return;
-
-    stopReferenceListen (false);
+    dawcore::reference::watchListen (*session);
 }
 
 void DawComponent::watchReferenceOwed()

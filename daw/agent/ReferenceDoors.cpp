@@ -1,6 +1,7 @@
 #include "daw/agent/ReferenceDoors.h"
 
 #include "daw/agent/panel/ReferenceCard.h"
+#include "daw/core/BrowserOps.h"
 #include "daw/look/Alerts.h"
 #include "daw/plugins/FxWindow.h"
 #include "daw/window/DawComponent.h"
@@ -22,18 +23,10 @@ namespace dawagent
                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                            [safe] (const juce::File& chosen)
                            {
-                               auto* window = safe.get();
-
-                               if (window == nullptr || ! chosen.existsAsFile())
-                                   return;
-
-                               window->referencePath = chosen.getFullPathName();
-
-                               if (window->referenceCard != nullptr)
-                                   window->referenceCard->setLoading();
-
-                               openReferenceWindow (*window);
-                               window->startAction ("reference");
+                               // The session loads it as the browser's reference: shown loading
+                               // in the reference window, and the errand started.
+                               if (auto* window = safe.get())
+                                   dawcore::browserops::setReference (window->getSession(), chosen);
                            });
     }
 

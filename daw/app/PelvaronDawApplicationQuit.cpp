@@ -14,21 +14,11 @@ struct PelvaronDawApplication::UnsavedReview
     std::function<void (bool cancelled)> done;
 };
 
-namespace app_quit_detail
-{
-    /** The save only became owed to an export that still holds the edit: nothing reached
-        the disk, and it would not before the process ended. */
-    bool saveWaitsForExport (DawComponent& w)
-    {
-        return w.saveAfterExport && (w.exportBorrow.held || w.exportRunning.load());
-    }
-}
-
 void PelvaronDawApplication::askAboutRunningExport (const juce::String& verb, std::function<void()> then)
 {
     bool exporting = false;
     for (auto& w : windows)
-        exporting = exporting || w->exportRunning.load();
+        exporting = exporting || dawcore::quitreview::exporting (w->getSession());
 
     if (! exporting)
     {
@@ -51,21 +41,7 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
     // Exports stop first and give back what they borrowed; one that does not stop in time
     // keeps its borrow and the flow goes on.
     for (auto& w : windows)
-    {
-        auto& thread = w->exportThread;
-
-        if (! thread.isThreadRunning())
-        {
-            w->putBackExportBorrow();
-            continue;
-        }
-
-        w->exportCancel.store (true);
-        thread.signalThreadShouldExit();
-
-        if (thread.waitForThreadToExit (DawComponent::workerJoinMs))
-            w->putBackExportBorrow();
-    }
+        dawcore::quitreview::stopExport (w->getSession(), DawComponent::workerJoinMs);
 
     // Recordings stop keeping their takes, slot takes land and launcher captures finish,
     // before any question: a cancelled review does not undo them.
@@ -115,9 +91,8 @@ void PelvaronDawApplication::confirmSaveThen (const juce::String& label, std::fu
 
         for (size_t i = 0; i < r->windows.size(); ++i)
             if (auto* w = r->windows[i].getComponent())
-                if (r->answers[i] == 1 && w->getEdit() != nullptr && w->getEdit()->hasChangedSinceSaved())
-                    if (! w->saveSession() || app_quit_detail::saveWaitsForExport (*w))
-                        failed.add (w->getProjectFolder().getFileName());
+                if (r->answers[i] == 1 && ! dawcore::quitreview::saveAnswered (w->getSession()))
+                    failed.add (w->getProjectFolder().getFileName());
 
         if (! failed.isEmpty())
         {

@@ -156,7 +156,7 @@ bool setReference (Session& session, const juce::File& file)
         return false;
 
     session.turnInputs().referencePath = file.getFullPathName();
-    session.host().referenceDoor (false);
+    reference::showLoading (session);
     return session.startErrand ("reference");
 }
 

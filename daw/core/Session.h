@@ -27,6 +27,7 @@
 #include "daw/core/PluginFilesWatch.h"
 #include "daw/core/MixSum.h"
 #include "daw/core/RecordArms.h"
+#include "daw/core/Reference.h"
 #include "daw/core/ReferencePlay.h"
 #include "daw/core/RemoteMcp.h"
 #include "daw/core/Recovery.h"
@@ -641,6 +642,11 @@ namespace dawcore
             one ("open_edit_refused", chatsend::heard); it follows once the run ends. */
         juce::String& deferredEditDir() noexcept                { return deferredEditDirState; }
 
+        // The reference track's.
+        /** The reference the session has loaded, its match and whether the edit's stored one
+            is owed again (daw/core/Reference.h); the reference card shows it. */
+        LoadedReference& loadedReference() noexcept             { return loadedReferenceState; }
+
         //==============================================================================
         // The clocks' upkeep (daw/core/project/SessionTicks.h): what the take's look keeps,
         // whichever clock looks (the window's timer, the session's own clock or the watch of a
@@ -733,6 +739,8 @@ namespace dawcore
         std::map<juce::String, juce::var> comparedChainState;
         ReferencePlay referencePlayState;
         juce::String deferredEditDirState;
+        // The reference track's.
+        LoadedReference loadedReferenceState;
         // The agent's.
         Session (tracktion::engine::Engine&, std::unique_ptr<tracktion::engine::Edit>, SessionHost&, const juce::File& projectFolder);
         void enlist();

@@ -503,15 +503,6 @@ namespace dawcore
             put-back still posts is no user change (same threads). */
         virtual void exportHandedBack() {}
 
-        /** What the host plays of the loaded reference track in place of the mix; a host with
-            no player plays none. */
-        virtual ReferenceListen referenceListen() const { return {}; }
-        /** Why listening to the reference cannot start now; empty when it can. */
-        virtual juce::String referenceListenRefusal() const { return "no reference is loaded - agent.reference loads one"; }
-        /** Starts the reference in place of the mix (the song's playback stops and its place is
-            kept), or stops it (playback goes on from the kept place when it played). */
-        virtual void setReferenceListen (bool on) { juce::ignoreUnused (on); }
-
         /** The span of the arrangement the user has selected, in seconds; none when nothing
             shows a live one. */
         virtual std::optional<juce::Range<double>> arrangementSelection() const { return std::nullopt; }
@@ -1243,6 +1234,14 @@ namespace dawcore
         /** The command is ticked in what shows the session (a panel it shows); a session
             nothing shows ticks none. */
         virtual bool commandTicked (int commandId) const { juce::ignoreUnused (commandId); return false; }
+
+        // The reference track's: the player that plays it (daw/core/Reference.h).
+        /** Why the host cannot play a reference now (the window's player is gone); empty when
+            it can. A host with no player of its own plays it nowhere (playReference). */
+        virtual juce::String referencePlayerMissing() const { return {}; }
+        /** Whether the host's player still plays `file` (the window's went on to another file
+            or stopped); a host with no player says yes. */
+        virtual bool referencePlays (const juce::File& file) const { juce::ignoreUnused (file); return true; }
     };
 
     /** The host of a session nothing shows: every question is answered no. */

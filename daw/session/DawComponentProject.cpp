@@ -1,6 +1,7 @@
 #include "daw/instruments/StockDrumKit.h"
 #include "daw/window/DawComponent.h"
 
+#include "daw/core/Reference.h"
 #include "daw/core/LostFreezes.h"
 #include "daw/core/ProjectOps.h"
 #include "daw/core/project/ChainHarvest.h"
@@ -157,10 +158,6 @@ void DawComponent::readViewFromEdit()
     foldedGroups = kept.foldedGroups;
     pendingViewSpan = kept.spanSeconds;
     pendingViewScroll = kept.scrollSeconds;
-    referenceOwed = kept.referencePath.isNotEmpty();
-
-    if (referenceOwed)
-        referencePath = kept.referencePath;
 
     if (edit != nullptr && deviceView != nullptr)
     {

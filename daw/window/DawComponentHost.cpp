@@ -209,22 +209,7 @@ void DawComponent::exportAnswered (const juce::var& reply)
 
 dawcore::ReferenceListen DawComponent::referenceListen() const
 {
-    dawcore::ReferenceListen state;
-    state.listening = referenceListening;
-    state.gainDb = referenceGainDb;
-    state.fromS = referenceFromS;
-    state.measured = referenceCard != nullptr && ! referenceCard->loudnessDelta.isVoid();
-    return state;
-}
-
-void DawComponent::setReferenceListen (bool on)
-{
-    if (on)
-        startReferenceListen();
-    else
-        stopReferenceListen (true);
-
-    vcaChainsChanged = true;
+    return dawcore::reference::listenState (*session);
 }
 
 std::optional<juce::Range<double>> DawComponent::arrangementSelection() const
@@ -553,8 +538,11 @@ bool DawComponent::referenceDoor (bool choose)
 
 void DawComponent::referenceMatched (const juce::var& match, const juce::String& statusBarLine)
 {
+    juce::ignoreUnused (match);
+
+    // The card shows the session's reference, which took the match.
     if (referenceCard != nullptr)
-        referenceCard->setMatch (match);
+        referenceCard->refresh();
 
     statusBarText = statusBarLine;
     statusBarSetAt = nowMs();

@@ -173,7 +173,7 @@ void DawComponent::makeDeviceView()
 
 void DawComponent::makeReferenceCard()
 {
-    referenceCard = std::make_unique<ReferenceCard>();
+    referenceCard = std::make_unique<ReferenceCard> (session->loadedReference());
     wireReferenceCard();
 }
 

@@ -42,7 +42,7 @@ namespace dawwindow
         /** The view read from the edit for the next track-view build, and the reference track
             read from it that still has to be analysed. */
         double pendingViewSpan = 0.0, pendingViewScroll = 0.0;
-        bool pendingViewCarry = false, referenceOwed = false;
+        bool pendingViewCarry = false;
         /** The fold state the session timer saw last. */
         juce::String lastFoldSignature;
 

@@ -12,6 +12,7 @@
 #include "daw/agent/panel/EngineerPanel.h"
 #include "daw/agent/panel/ReferenceCard.h"
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/look/Alerts.h"
 #include "daw/content/FileBrowserPanel.h"
 #include "engine/playback/TransportControl.h"
 
@@ -313,4 +314,29 @@ TEST_F (AppReferenceWindow, AnAnalysedReferenceInsideTheProjectIsSavedRelative)
     ASSERT_TRUE (w->saveSession());
     const auto text = w->getProjectFolder().getChildFile ("session.tracktionedit").loadFileAsString();
     EXPECT_TRUE (text.contains ("pelvaronReferencePath=\"audio/ref.wav\"")) << text.substring (0, 400);
+}
+
+TEST_F (AppReferenceWindow, AReferenceChosenByTheUserLoadsAsTheSessionsReference)
+{
+    ASSERT_TRUE (script.replaceWithText (R"({"methods": {"reference": {"result": {"ok": true, "name": "ref", "lufs_delta_db": 2}}}})"));
+    open();
+    const auto ref = rct::writeWav (w->getProjectFolder().getChildFile ("audio/ref.wav"), 2.0);
+    juce::String title;
+    dawalerts::setResponder ([&] (const dawalerts::Shown& shown, std::function<void (int)>)
+    {
+        title = shown.title;
+        if (shown.chooser)
+            shown.pick (ref);
+    });
+
+    // The user's own door: no path, the chooser asks, and the pick loads as the session's.
+    ASSERT_TRUE ((bool) w->invokeCommand (dawcmd::idForKey ("agent.reference"), rct::match ("{}"))["ok"]);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->getSession().loadedReference().matched; }, 60000));
+    dawalerts::setResponder ({});
+    EXPECT_EQ (title, "Choose a reference track");
+    EXPECT_NE (w->referenceWindow, nullptr) << "the window shows the card while it loads";
+    EXPECT_EQ (w->referenceCard->path, ref.getFullPathName()) << "the card shows the session's reference";
+    EXPECT_TRUE ((bool) listen (R"({"on": true})")["listening"]);
+    EXPECT_EQ (w->browser->auditioningFile(), ref);
+    listen (R"({"on": false})");
 }

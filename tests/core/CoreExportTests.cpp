@@ -4,15 +4,18 @@
 // which the session runs them itself.
 #include "daw/app/Prefs.h"
 #include "daw/core/ExportOps.h"
+#include "daw/core/Reference.h"
 #include "daw/core/export/ExportRun.h"
 #include "daw/export/DawLoudness.h"
 #include "daw/export/ExportStems.h"
+#include "tests/support/AudioGen.h"
 #include "tests/support/CoreClipFixture.h"
 #include "tests/support/MeasureParts.h"
 
 #include "engine/model/Edit.h"
 #include "engine/model/EditTracks.h"
 #include "engine/model/TrackOutput.h"
+#include "engine/playback/TransportControl.h"
 
 #include <optional>
 
@@ -250,20 +253,19 @@ TEST_F (CoreExport, TheBrainExportsOnlyIntoTheProjectOrTheChosenExportFolder)
 
 namespace core_export_tests
 {
-    /** A host with a reference player: it plays when told, at the gain and from the place
-        given, and refuses as told. */
+    /** A host with a reference player: it plays when told (one line each), and is missing
+        when told so. */
     struct ReferenceHost : ExportHost
     {
-        dawcore::ReferenceListen referenceListen() const override { return state; }
-        juce::String referenceListenRefusal() const override      { return refusal; }
-        void setReferenceListen (bool on) override
+        void playReference (const juce::File& file, float gain, double fraction) override
         {
-            calls.add (on ? "start" : "stop");
-            state.listening = on;
+            juce::ignoreUnused (file, gain, fraction);
+            calls.add ("start");
         }
+        void stopReference() override                          { calls.add ("stop"); }
+        juce::String referencePlayerMissing() const override   { return missing; }
 
-        dawcore::ReferenceListen state { false, -4.25, 12.5, true };
-        juce::String refusal;
+        juce::String missing;
         juce::StringArray calls;
     };
 
@@ -273,14 +275,22 @@ namespace core_export_tests
         ReferenceHost referenceHost;
 
         dawcore::SessionHost& hostForSession() override { return referenceHost; }
+
+        /** The session's reference matched on `file`, the mix 4.25 dB from it. */
+        void loadReference (const juce::File& file)
+        {
+            dawcore::reference::take (session->loadedReference(),
+                                      juce::JSON::parse (R"({"ok": true, "name": "ref", "lufs_delta_db": 4.25, "path": )"
+                                                         + juce::JSON::toString (file.getFullPathName()) + "}"));
+        }
     };
 }
 
-TEST_F (CoreExportReference, ASessionWithNoPlayerRefusesTheReferenceAndAHostsPlayerIsToggled)
+TEST_F (CoreExportReference, ASessionWithNoReferenceRefusesItAndTheHostsPlayerIsToggled)
 {
     const juce::String noReference = "no reference is loaded - agent.reference loads one";
 
-    // A session that nothing shows has no player: nothing to start, nothing to stop.
+    // A session that has loaded no reference: nothing to start, nothing to stop.
     {
         dawcore::NullHost nothing;
         auto bare = dawcore::Session::open (*engine, home().getChildFile ("Bare"), nothing);
@@ -290,25 +300,31 @@ TEST_F (CoreExportReference, ASessionWithNoPlayerRefusesTheReferenceAndAHostsPla
                    R"({"ok": true, "listening": false, "changed": false})");
     }
 
-    // The host's player: refused while it refuses or a take records, then started, asked again
-    // (no change), and stopped.
-    referenceHost.refusal = "the reference's file is gone: ~/ref.wav";
+    // The session's reference through the host's player: refused while its file is gone, the
+    // player is missing or a take records, then started, asked again (no change), and stopped.
+    const auto ref = home().getChildFile ("ref.wav");
+    loadReference (ref);
     EXPECT_EQ (errorOf (run ("reference.listen")), "the reference's file is gone: ~/ref.wav");
-    referenceHost.refusal = {};
+    ASSERT_TRUE (qtest::audio::write (ref, qtest::audio::sine (440.0, 0.5f, 20.0, 8000.0), 8000.0));
+    referenceHost.missing = "the browser's player is not there";
+    EXPECT_EQ (errorOf (run ("reference.listen")), "the browser's player is not there");
+    referenceHost.missing = {};
     referenceHost.taking = true;
     EXPECT_EQ (errorOf (run ("reference.listen", R"({"on": true})")), "not while a take is recording");
     referenceHost.taking = false;
     EXPECT_TRUE (referenceHost.calls.isEmpty());
 
+    session->edit()->getTransport().setPosition (tracktion::engine::TimePosition::fromSeconds (12.5));
     EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true),
                R"({"ok": true, "listening": true, "changed": true, "gain_db": -4.3, "from_s": 12.5})");
-    referenceHost.state.measured = false;
+    session->loadedReference().loudnessDelta = juce::var();
     EXPECT_EQ (juce::JSON::toString (run ("reference.listen", R"({"on": true})"), true),
                R"({"ok": true, "listening": true, "changed": false, "gain_db": -4.3, "from_s": 12.5, "note": "the mix's loudness was not measured when the reference loaded, so it plays as it is"})");
 
     // Stopping is never refused: the take that records does not keep the reference playing.
     referenceHost.taking = true;
     EXPECT_EQ (juce::JSON::toString (run ("reference.listen"), true), R"({"ok": true, "listening": false, "changed": true})");
+    referenceHost.taking = false;
     EXPECT_EQ (referenceHost.calls.joinIntoString (","), "start,stop");
 }
 

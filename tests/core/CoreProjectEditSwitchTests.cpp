@@ -5,8 +5,10 @@
 // switch and what each edit brings of its own, and the brain following the switch to the new
 // edit's folder.
 #include "daw/commands/catalogue/CommandCatalogue.h"
+#include "daw/core/Reference.h"
 #include "daw/core/brain/Errands.h"
 #include "daw/core/export/ExportRun.h"
+#include "daw/core/brain/ReferenceErrands.h"
 #include "daw/core/project/EditDuplicate.h"
 #include "daw/core/project/EditSwitch.h"
 #include "daw/core/project/SessionClock.h"
@@ -19,6 +21,7 @@
 #include "tests/support/CoreBrainFixture.h"
 #include "tests/support/CoreSessionFixture.h"
 #include "tests/support/EditSwitchHolds.h"
+#include "tests/support/StandInRecord.h"
 
 namespace core_project_edit_switch_tests
 {
@@ -491,4 +494,28 @@ TEST_F (CoreProjectEditSwitchBrain, TheSessionsClockSaysTheOpenEditOwedOnceTheBr
     ASSERT_EQ (opens.size(), 1);
     EXPECT_EQ (opens[0]["params"]["dir"].toString(), dir);
     EXPECT_TRUE (session->openEditOwed().dir.isEmpty());
+}
+
+TEST_F (CoreProjectEditSwitch, EachEditBringsItsOwnReferenceTrack)
+{
+    const qtest::ScopedEnv noAutobrain ("PELVARON_DAW_NO_AUTOBRAIN", "1");
+    const auto ref = folder.getChildFile ("refs").getChildFile ("ref.wav");
+    ASSERT_TRUE (dawcore::reference::take (session->loadedReference(),
+                                           juce::JSON::parse (R"({"ok": true, "name": "ref", "path": )"
+                                                              + juce::JSON::toString (ref.getFullPathName()) + "}")));
+    dawcore::referenceerrands::rememberReference (*session, ref.getFullPathName());
+
+    // Another edit keeps no reference: the one loaded is gone with the edit left.
+    auto b = newEdit ("B");
+    ASSERT_NE (b, nullptr);
+    ASSERT_TRUE ((bool) session->openEditItem (b)["ok"]);
+    EXPECT_FALSE (session->loadedReference().matched);
+    EXPECT_FALSE (session->loadedReference().owed);
+    EXPECT_EQ (session->turnInputs().referencePath, "");
+    EXPECT_EQ (run ("reference.listen", R"({"on": true})")["error"].toString(), "no reference is loaded - agent.reference loads one");
+
+    // Back in the edit that stores one, it is owed again from the edit's own path.
+    ASSERT_TRUE ((bool) session->openEditItem (mainEdit())["ok"]);
+    EXPECT_TRUE (session->loadedReference().owed);
+    EXPECT_EQ (session->turnInputs().referencePath, ref.getFullPathName());
 }

@@ -1,9 +1,12 @@
 // The review before a quit or an update as it reads a session with no window: a session is
 // asked about while its edit holds unsaved changes, a "Don't Save" holds until the edit
 // changes again (when the review honours declines) and a save clears it; the question's and
-// the failed save's texts.
+// the failed save's texts; a "Save" answered writes a changed edit, unless an export still holds it.
 #include "daw/core/project/QuitReview.h"
+#include "daw/core/export/ExportRun.h"
 #include "tests/support/CoreSessionFixture.h"
+
+#include "engine/model/Edit.h"
 
 class CoreProjectQuitReview : public qtest::SessionTest
 {
@@ -59,4 +62,36 @@ TEST_F (CoreProjectQuitReview, TheQuestionSaysWhereAProjectStandsOnlyAmongTwoOrM
                               "folder still exists and can be written to, then try again.";
     EXPECT_EQ (dawcore::quitreview::couldNotSave ({ "A" }), "\"A\"" + tail);
     EXPECT_EQ (dawcore::quitreview::couldNotSave ({ "A", "C" }), "\"A\", \"C\"" + tail);
+}
+
+TEST_F (CoreProjectQuitReview, ASaveAnsweredWritesAChangedEditAndFailsWhileAnExportStillHoldsIt)
+{
+    namespace review = dawcore::quitreview;
+    auto& run = session->exportRun();
+    const auto editFile = folder.getChildFile ("session.tracktionedit");
+    ASSERT_TRUE (session->save());
+    const auto savedAt = editFile.getLastModificationTime();
+
+    // Nothing changed: nothing to write, and no export to stop.
+    EXPECT_TRUE (review::saveAnswered (*session));
+    EXPECT_EQ (editFile.getLastModificationTime(), savedAt);
+    EXPECT_FALSE (review::exporting (*session));
+    EXPECT_TRUE (review::stopExport (*session, 100)) << "no export: stopped at once";
+
+    // A change is written.
+    ASSERT_EQ (session->addBlankTrack ("Bass", false), "Bass");
+    EXPECT_TRUE (review::saveAnswered (*session));
+    EXPECT_FALSE (edit().hasChangedSinceSaved());
+    EXPECT_TRUE (editFile.loadFileAsString().contains ("Bass"));
+
+    // While an export still renders, the save is only owed to its end: no save reached the disk.
+    ASSERT_EQ (session->addBlankTrack ("Keys", false), "Keys");
+    run.running = true;
+    EXPECT_TRUE (review::exporting (*session));
+    EXPECT_FALSE (review::saveAnswered (*session));
+    EXPECT_TRUE (session->saveOwedAfterExport());
+    EXPECT_TRUE (edit().hasChangedSinceSaved());
+    EXPECT_FALSE (editFile.loadFileAsString().contains ("Keys"));
+    run.running = false;
+    session->saveOwedAfterExport() = false;
 }

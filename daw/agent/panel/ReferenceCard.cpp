@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-ReferenceCard::ReferenceCard()
+ReferenceCard::ReferenceCard() : ReferenceCard (own) {}
+
+ReferenceCard::ReferenceCard (dawcore::LoadedReference& reference) : shown (reference)
 {
     addAndMakeVisible (loadButton);
     addChildComponent (matchButton);
@@ -20,6 +22,7 @@ ReferenceCard::ReferenceCard()
     matchButton.onClick = [this] { if (matched && onMatch) onMatch (brief); };
     listenButton.onClick = [this] { if (matched && onListen) onListen(); };
     applyColours();
+    refresh();
 }
 
 void ReferenceCard::applyColours()
@@ -38,98 +41,45 @@ void ReferenceCard::applyColours()
 
 void ReferenceCard::setLoading()
 {
-    loading = true;
-    name = juce::String::fromUTF8 ("analyzing\xe2\x80\xa6");
-    matched = false;
-    bands.clear();
-    matchButton.setVisible (false);
-
-    if (onChanged)
-        onChanged();
-
-    repaint();
+    dawcore::reference::setLoading (shown);
+    refresh();
 }
 
 void ReferenceCard::setMatch (const juce::var& match)
 {
-    loading = false;
+    dawcore::reference::take (shown, match);
+    refresh();
+}
 
-    if (! (match.isObject() && (bool) match.getProperty ("ok", false)))
+void ReferenceCard::refresh()
+{
+    if (shown.matched)
     {
-        name = "load failed";
-        matched = false;
+        listenButton.setVisible (true);
+        matchButton.setVisible (true);
+        matchButton.setEnabled (true);
+        resized();
+    }
+    else
+    {
         matchButton.setVisible (false);
-        repaint();
-        return;
     }
 
-    name = match.getProperty ("name", juce::String()).toString();
-    path = match.getProperty ("path", juce::String()).toString();
-    advice = match.getProperty ("advice", juce::String()).toString();
-    loudness = match.getProperty ("lufs_i", {});
-    loudnessDelta = match.getProperty ("lufs_delta_db", {});
-    referenceFile = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
-    bands.clear();
-
-    if (const auto* list = match["bands"].getArray())
-        for (const auto& b : *list)
-            bands.push_back ({ b.getProperty ("band", juce::String()).toString(), (float) (double) b.getProperty ("delta_db", 0.0) });
-
-    matched = true;
-    brief = composeBrief();
-
-    if (onChanged)
+    // The EQ views draw the bands of a match, and none while one loads.
+    if (onChanged && (shown.matched || shown.loading))
         onChanged();
 
-    listenButton.setVisible (true);
-    matchButton.setVisible (true);
-    matchButton.setEnabled (true);
-    resized();
     repaint();
 }
 
 juce::String ReferenceCard::refPathForBrief() const
 {
-    if (path.isEmpty())
-        return name;
-
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-
-    if (home.length() > 1 && path.startsWith (home + "/"))
-        return "~" + path.substring (home.length());
-
-    return path;
+    return dawcore::reference::pathForBrief (shown);
 }
 
 juce::String ReferenceCard::composeBrief() const
 {
-    auto sorted = bands;
-    std::stable_sort (sorted.begin(), sorted.end(),
-                      [] (const Band& a, const Band& b) { return std::abs (a.deltaDb) > std::abs (b.deltaDb); });
-
-    juce::StringArray items;
-
-    for (const auto& b : sorted)
-    {
-        if (items.size() >= 3 || std::abs (b.deltaDb) < 1.0f)
-            break;
-
-        const bool more = b.deltaDb > 0.0f;
-        items.add ((more ? "more " : "less ") + b.band.replaceCharacter ('_', ' ') + " (" + (more ? "+" : "")
-                   + juce::String (b.deltaDb, 1) + " dB)");
-    }
-
-    auto text = "Match the reference '" + refPathForBrief() + "'.";
-
-    if (! loudness.isVoid())
-        text << " Target loudness " << juce::String ((double) loudness, 1) << " LUFS integrated.";
-
-    if (! items.isEmpty())
-        text << " Shape the tonal balance toward it: " << items.joinIntoString (", ") << ".";
-    else
-        text << " The tonal balance already matches; focus on loudness.";
-
-    return text;
+    return dawcore::reference::composeBrief (shown);
 }
 
 juce::Colour ReferenceCard::barColour (float deltaDb)

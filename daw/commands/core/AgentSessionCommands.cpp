@@ -154,7 +154,7 @@ namespace agent_session_commands_detail
         if (! errandRuns (call))
         {
             call.session.turnInputs().referencePath = path;
-            call.host.referenceDoor (false);
+            dawcore::reference::showLoading (call.session);
 
             if (call.session.startErrand ("reference"))
                 return Call::ok();

@@ -4,6 +4,7 @@
 // follows through the host when the file is written. Listening to the reference track in
 // place of the mix plays where the host has a player.
 #include "daw/commands/interpreter/Call.h"
+#include "daw/core/Reference.h"
 #include "daw/core/ExportOps.h"
 #include "daw/core/Session.h"
 #include "daw/core/export/ExportRun.h"
@@ -105,13 +106,13 @@ namespace export_session_commands_detail
         return deferred();
     }
 
-    /** Listening to the reference track in place of the mix, where the host plays it. */
+    /** Listening to the session's reference track in place of the mix, where the host plays it. */
     juce::var referenceListen (Call& call)
     {
         if (call.edit() == nullptr)
             return Call::fail ("no edit");
 
-        const auto state = call.host.referenceListen();
+        const auto state = dawcore::reference::listenState (call.session);
         const bool wanted = call.hasArg ("on") ? call.boolArg ("on", true) : ! state.listening;
 
         if (wanted == state.listening)
@@ -119,15 +120,17 @@ namespace export_session_commands_detail
 
         if (wanted)
         {
-            if (const auto refusal = call.host.referenceListenRefusal(); refusal.isNotEmpty())
+            if (const auto refusal = dawcore::reference::listenRefusal (call.session); refusal.isNotEmpty())
                 return Call::fail (refusal);
 
             if (call.host.takeInProgress())
                 return Call::fail ("not while a take is recording");
         }
 
-        call.host.setReferenceListen (wanted);
-        return dawcore::exportops::referenceListenReply (call.host.referenceListen(), true);
+        dawcore::reference::setListen (call.session, wanted);
+        // The chains the views show are looked at again, as after a VCA change.
+        call.host.vcasChanged();
+        return dawcore::exportops::referenceListenReply (dawcore::reference::listenState (call.session), true);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "daw/agent/BrainParams.h"
 #include "daw/app/StoredIds.h"
+#include "daw/core/Reference.h"
 #include "daw/core/Session.h"
 #include "daw/core/brain/MixApply.h"
 #include "daw/core/export/ExportRun.h"
@@ -33,6 +34,7 @@ bool loadOwed (Session& session, bool& owed, bool settled)
 
     if (file.existsAsFile())
     {
+        reference::setLoading (session.loadedReference());
         session.host().referenceLoading();
         return session.startErrand ("reference");
     }
@@ -93,7 +95,7 @@ void takeMatch (Session& session, const juce::var& reply, const juce::String& er
         forgetReference (session, path);
 
     const auto why = reply.isObject() ? reply.getProperty ("error", "the brain could not read it").toString() : error;
-    session.host().referenceMatched (match, loaded ? juce::String ("reference loaded") : "reference failed: " + why);
+    reference::showMatch (session, match, loaded ? juce::String ("reference loaded") : "reference failed: " + why);
 }
 
 void rememberReference (Session& session, const juce::String& path)

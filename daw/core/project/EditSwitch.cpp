@@ -3,6 +3,9 @@
 // for the session window, which shows it through its host.
 #include "daw/core/project/EditSwitch.h"
 
+#include "daw/app/StoredIds.h"
+#include "daw/core/Reference.h"
+#include "daw/core/project/StoredView.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/LostFreezes.h"
@@ -198,6 +201,7 @@ void forgetBrainOfEdit (Session& session)
     session.errandQueues().pendingAfterMaps.clear();
     // The reference track is the edit's own (read again from the new edit's state).
     session.turnInputs().referencePath.clear();
+    session.loadedReference() = {};
     session.turns().runMarks.clear();
 }
 
@@ -334,6 +338,7 @@ juce::var Session::openEditItem (const te::ProjectItem::Ptr& item)
     // Nothing the session knew of the brain's view of the edit left goes with it; what shows
     // the session takes the new edit up and names its brain folder.
     editswitch::forgetBrainOfEdit (*this);
+    reference::readStored (*this, storedview::read (*this).referencePath);
     hostRef.editTakenUp (item, file);
 
     // The chat is the new edit's, in its brain folder; the brain follows to that folder, and

@@ -10,6 +10,7 @@
 #include "daw/core/LostFreezes.h"
 #include "daw/core/PluginPedal.h"
 #include "daw/core/Recovery.h"
+#include "daw/core/Reference.h"
 #include "daw/core/Session.h"
 #include "daw/core/TakeCheck.h"
 #include "daw/core/TempoGesture.h"
@@ -21,6 +22,7 @@
 #include "daw/core/project/EditReading.h"
 #include "daw/core/project/ImportReport.h"
 #include "daw/core/project/LoadSettle.h"
+#include "daw/core/project/StoredView.h"
 #include "daw/session/DawHealing.h"
 #include "daw/session/DawLauncherDeck.h"
 #include "daw/session/DawLibrary.h"
@@ -91,6 +93,8 @@ LoadedEdit open (Session& session)
         session.brainLink().stemsFromFolder = true;
 
     const auto plain = takeUpEdit (session, rebuilt ? &loaded.nodes : nullptr);
+    // The reference the edit stores is loaded again once the clock ticks.
+    reference::readStored (session, storedview::read (session).referencePath);
 
     if (! rebuilt)
         loaded.trackNames = plain;

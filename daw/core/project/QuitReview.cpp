@@ -4,6 +4,7 @@
 
 #include "daw/core/Recovery.h"
 #include "daw/core/Session.h"
+#include "daw/core/export/ExportRun.h"
 
 #include "engine/model/Edit.h"
 
@@ -49,5 +50,42 @@ juce::String couldNotSave (const juce::StringArray& projects)
 {
     return "\"" + projects.joinIntoString ("\", \"") + "\" could not be written, so nothing was closed. "
            "Free up disk space or check that the project folder still exists and can be written to, then try again.";
+}
+
+bool exporting (Session& session)
+{
+    return session.exportRun().running.load();
+}
+
+bool stopExport (Session& session, int joinMs)
+{
+    auto& run = session.exportRun();
+    auto& thread = run.thread();
+
+    if (thread.isThreadRunning())
+    {
+        run.cancel.store (true);
+        thread.signalThreadShouldExit();
+
+        if (! thread.waitForThreadToExit (joinMs))
+            return false;
+    }
+
+    run.putBack();
+    return true;
+}
+
+bool saveAnswered (Session& session)
+{
+    auto* edit = session.edit();
+
+    if (edit == nullptr || ! edit->hasChangedSinceSaved())
+        return true;
+
+    if (! session.save())
+        return false;
+
+    auto& run = session.exportRun();
+    return ! (session.saveOwedAfterExport() && (run.borrow.held || run.running.load()));
 }
 }

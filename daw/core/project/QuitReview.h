@@ -39,5 +39,17 @@ namespace dawcore
 
         /** The line of the projects whose save failed: nothing was closed, and what to check. */
         juce::String couldNotSave (const juce::StringArray& projects);
+
+        /** An export runs on the session (the review asks whether to cancel it first). */
+        bool exporting (Session& session);
+        /** The export stops before the review: a running one is cancelled, its worker asked to
+            exit and waited for `joinMs`; what it borrowed of the edit goes back once it
+            stopped (one that did not stop in time keeps its borrow, and the review goes on).
+            True when no export runs any more. */
+        bool stopExport (Session& session, int joinMs);
+        /** A project answered "Save": its edit written when it changed. False when the save
+            failed or only became owed to an export that still holds the edit (nothing reached
+            the disk, and it would not before the process ended). */
+        bool saveAnswered (Session& session);
     }
 }

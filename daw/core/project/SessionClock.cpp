@@ -5,6 +5,8 @@
 #include "daw/core/project/SessionTicks.h"
 #include "daw/core/project/EditSwitch.h"
 #include "daw/core/LostFreezes.h"
+#include "daw/core/Reference.h"
+#include "daw/core/brain/ReferenceErrands.h"
 #include "daw/core/brain/AfterTurn.h"
 #include "daw/core/brain/ChatSend.h"
 #include "daw/core/brain/CoeditQueue.h"
@@ -50,6 +52,10 @@ void SessionClock::tick()
     sessionticks::deviceSteps (session, deviceKnown);
 
     lostfreezes::watch (session, juce::Time::getMillisecondCounter(), true);
+    // The project's stored reference loads again, and listening to it ends once the song
+    // plays again, as the window's timer has them.
+    referenceerrands::loadOwed (session, session.loadedReference().owed, true);
+    reference::watchListen (session);
     afterturn::tick (session, tickSpan);
     // Between errands nothing else reads the brain's answers to the asides that wait.
     chatsend::pumpAsides (session, juce::Time::getMillisecondCounter(), session.chatWaits().lastDrainAt);
