@@ -323,6 +323,47 @@ TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
     EXPECT_TRUE (lock.existsAsFile());
 }
 
+TEST_F (CoreCommandFrame, TheReadingCommandsLeaveAScratchFolderAsItWas)
+{
+    // The library's and the browser's reads change nothing: a scratch folder stays one, no
+    // lock is written and the edit does not count as changed (which would make it a project
+    // at the next autosave).
+    session.reset();
+    const auto scratch = folderInHome ("Scratch");
+    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+    session = dawcore::Session::open (*engine, scratch, host);
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->isScratch());
+    ASSERT_NE (session->edit(), nullptr);
+    ASSERT_FALSE (session->edit()->hasChangedSinceSaved());
+
+    struct Case { const char* key; juce::String args; };
+    const Case cases[] = {
+        { "library.search",         R"({"query":"song"})" },
+        { "groove.list",            "{}" },
+        { "project.peek",           "{\"path\":" + juce::JSON::toString (juce::var (scratch.getFullPathName())) + "}" },
+        { "pack.list",              "{}" },
+        { "pack.read",              R"({"name":"nothing"})" },
+        { "instrument.preset_list", R"({"track":"song"})" },
+        { "plugin.params",          R"({"track":"song","plugin":0})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (dawcmd::looksOnly (c.key)) << c.key;
+        const auto reply = session->run (c.key, juce::JSON::parse (c.args));
+        EXPECT_TRUE (reply.isObject()) << c.key;
+        EXPECT_TRUE (session->isScratch()) << c.key;
+        EXPECT_FALSE (session->edit()->hasChangedSinceSaved()) << c.key;
+    }
+
+    EXPECT_FALSE (scratch.getChildFile (".quorvel.lock").exists()) << "reading commands write no lock";
+    EXPECT_EQ (session->opening().becameProjectReason, "");
+
+    // The search answers that the folder has no library yet, rather than making it one.
+    EXPECT_EQ (errorOf (session->run ("library.search", juce::JSON::parse (R"({"query":"song"})"))), "no library");
+}
+
 TEST_F (CoreCommandFrame, TheGatesRefuseTakesRendersFrozenTimeEditsAndPlaybackDuringAnExport)
 {
     auto* audio1 = te::getAudioTracks (edit())[0];
