@@ -179,7 +179,7 @@ TEST_F (AppExportOutside, TheBrainsExportAndMeasureRunUnaskedInsideTheProjectAnd
     EXPECT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
 
     // The abandoned export stopped: no reply, neither the file nor its temporary is left.
-    EXPECT_TRUE (linesAbout (record, "daw_reply", 4).isEmpty());
+    EXPECT_TRUE (linesAbout (record, "daw_reply", 4).isEmpty()) << juce::JSON::toString (replyOf (record, 4));
     EXPECT_FALSE (abandoned.existsAsFile());
     EXPECT_FALSE (project.getChildFile ("bounces/abandoned.exporting.wav").existsAsFile());
 
