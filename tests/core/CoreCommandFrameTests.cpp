@@ -44,6 +44,17 @@ namespace core_command_frame_detail
             setTrackCount (2);
         }
 
+        /** The session closed and opened again on a folder of loose audio ("song.wav"), a
+            scratch folder nothing is written into yet; answers the folder. */
+        juce::File openScratchFolder()
+        {
+            session.reset();
+            const auto scratch = folderInHome ("Scratch");
+            EXPECT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+            session = dawcore::Session::open (*engine, scratch, host);
+            return scratch;
+        }
+
         static juce::String errorOf (const juce::var& reply)   { return qtest::replies::errorOf (reply); }
         static int idOf (const char* key)                       { return qtest::replies::commandId (key); }
     };
@@ -299,10 +310,7 @@ TEST_F (CoreCommandFrame, ACommandRunByKeyLeavesItsBreadcrumbForTheCrashReport)
 TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
 {
     // A folder of loose audio opens as a scratch folder: nothing is written into it yet.
-    session.reset();
-    const auto scratch = folderInHome ("Scratch");
-    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    session = dawcore::Session::open (*engine, scratch, host);
+    const auto scratch = openScratchFolder();
     ASSERT_NE (session, nullptr);
     ASSERT_TRUE (session->isScratch());
     const auto lock = scratch.getChildFile (".quorvel.lock");
@@ -328,10 +336,7 @@ TEST_F (CoreCommandFrame, TheReadingCommandsLeaveAScratchFolderAsItWas)
     // The library's and the browser's reads change nothing: a scratch folder stays one, no
     // lock is written and the edit does not count as changed (which would make it a project
     // at the next autosave).
-    session.reset();
-    const auto scratch = folderInHome ("Scratch");
-    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    session = dawcore::Session::open (*engine, scratch, host);
+    const auto scratch = openScratchFolder();
     ASSERT_NE (session, nullptr);
     ASSERT_TRUE (session->isScratch());
     ASSERT_NE (session->edit(), nullptr);
