@@ -11,6 +11,7 @@
 #include "engine/graph/GraphWorkers.h"
 #include "tests/support/AudioGen.h"
 #include "tests/support/ChildRun.h"
+#include "tests/support/FreePorts.h"
 #include "tests/support/JackServer.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"
@@ -80,15 +81,6 @@ namespace live_jack_window_bench
         return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false).toStdString();
     }
 
-    /** A UDP port nothing listens on now. */
-    int freeUdpPort()
-    {
-        juce::DatagramSocket probe;
-        if (! probe.bindToPort (0, "127.0.0.1"))
-            throw std::runtime_error ("no free UDP port");
-        return probe.getBoundPort();
-    }
-
     /** Whether something has bound the UDP port on 127.0.0.1 (a plain bind, which shares
         the port with no one). */
     bool portTaken (int port)
@@ -130,7 +122,9 @@ namespace live_jack_window_bench
             throw std::runtime_error ("the JACK dummy server did not start: " + jack.getError().toStdString());
 
         // The OSC remote on, at a port of its own.
-        const int port = freeUdpPort();
+        const int port = qtest::freeUdpPort();
+        if (port < 0)
+            throw std::runtime_error ("no free UDP port");
         const auto settingsDir = juce::File (juce::String (home.variables().at ("QUORVEL_ENGINE_SETTINGS_DIR")));
         settingsDir.createDirectory();
         if (! settingsDir.getChildFile ("Settings.xml").replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"

@@ -161,6 +161,12 @@ namespace pack_listing_detail
         cached().notPacks = found.notPacks;
     }
 
+    juce::uint64& arrivedScans()
+    {
+        static juce::uint64 count = 0;
+        return count;
+    }
+
     std::function<void()>& scanHook()
     {
         static std::function<void()> hook;
@@ -196,6 +202,8 @@ void refreshSoon (std::function<void()> done)
 
         juce::MessageManager::callAsync ([root, ticket, found, done]
         {
+            ++arrivedScans();
+
             if (userRoot() != root)
                 return;
 
@@ -205,6 +213,11 @@ void refreshSoon (std::function<void()> done)
                 done();
         });
     });
+}
+
+juce::uint64 scansArrived()
+{
+    return arrivedScans();
 }
 
 void setScanHookForTesting (std::function<void()> hook)

@@ -134,6 +134,10 @@ namespace samplepacks
         the listing as it is, and done is still called. */
     void refreshSoon (std::function<void()> done);
 
+    /** How many background scans (refreshSoon) have reached the message thread, whether
+        their result was kept or dropped. Message thread. */
+    juce::uint64 scansArrived();
+
     /** Scans the current root now and replaces the cached listing (message thread). A
         background scan that started before this one no longer replaces what it found. */
     void refresh();

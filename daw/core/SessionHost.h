@@ -244,14 +244,6 @@ namespace dawcore
             the host kept only in memory until then gets its files in the folder. */
         virtual void becameProject() {}
 
-        /** A dropped file's new stem is registered with the brain (the session queues its
-            registration): its file, its track, the bus it plays into, the stem it took over
-            (`copySource`, with `optional` when that lane held no clip) and where its clip starts. */
-        virtual void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
-                                   const juce::String& copySource, bool optional, double startS)
-        {
-            juce::ignoreUnused (path, stem, bus, copySource, optional, startS);
-        }
         /** A lane is about to take a dropped file over as its stem under `newName` (it still
             has its old name): what the host keeps of it by name follows, and the stem it
             played leaves what the brain holds. */

@@ -268,7 +268,7 @@ bool SurfaceWiring::pressedKey (te::SurfaceKey key, float value)
                 return true;
             }
 
-            if (session.exportRun().running.load() || session.exportRun().thread().isThreadRunning())
+            if (session.exportRun().inProgress())
             {
                 say ("a render has this project: the playhead moves when it has finished");
                 return true;

@@ -192,6 +192,11 @@ namespace tracktion::engine
         double getSampleLengthSeconds() const noexcept;
         /** The warped copy's length (0 when there is none). */
         double getWarpedLengthSeconds() const noexcept;
+        /** Nothing the stored settings ask of the message thread is left to do: the file is
+            decoded, the reversed copy follows the reverse setting, the layers are synced and
+            the warped copy was made for the warp settings (a background rebuild for a new song
+            tempo is not counted). Message thread. */
+        bool hasSettled() const                         { return ! isUpdatePending() && ! needsReload(); }
         /** Raised by every sync of the audio copies; editors compare it to refresh. */
         uint32_t getChangeCount() const noexcept        { return changeCount.load (std::memory_order_relaxed); }
         /** Real-time blocks skipped because the message thread held the sample lock. */

@@ -236,6 +236,20 @@ Listing& cached()
     return listing;
 }
 
+namespace
+{
+    juce::uint32& arrivedScans()
+    {
+        static juce::uint32 counter = 0;
+        return counter;
+    }
+}
+
+juce::uint32 scansArrived()
+{
+    return arrivedScans();
+}
+
 juce::uint32& generation()
 {
     static juce::uint32 counter = 0;
@@ -262,6 +276,8 @@ void refreshSoon (std::function<void()> done)
         auto listing = std::make_shared<Listing> (scan (root));
         juce::MessageManager::callAsync ([listing, root, ticket, done]
         {
+            ++arrivedScans();
+
             if (userRoot() != root)
                 return;
             if (ticket > publishedTicket())

@@ -87,6 +87,9 @@ namespace vessompresets
     bool readListingFields (const char* data, size_t size, juce::String& description, juce::StringArray& tags);
     void refresh();
     void refreshSoon (std::function<void()> done);
+    /** How many background scans (refreshSoon) have reached the message thread, whether
+        their listing was kept or dropped. Message thread. */
+    juce::uint32 scansArrived();
     Listing& cached();
     juce::uint32& generation();
     juce::Array<Ref> all();

@@ -74,8 +74,11 @@ TEST_F (AppBrainLink, NoAutobrainKeepsAnEmptyProjectFromStartingTheBrain)
     const int startsBefore = SharedBrain::instance().getStartCount();
     auto window = std::make_unique<DawComponent> (folderInHome ("Empty"));
 
-    // Well past the 30 ticks (one second) after which the automatic readout would start.
-    qtest::pumpUntil ([] { return false; }, 2000);
+    // The timer counts past the tick on which the automatic readout would start (one second
+    // in); had it started, the count would read -1.
+    const int mark = dawcore::BrainLinkState::autoReadoutAfterTicks;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return window->autoReadoutTicks > mark; }, 10000))
+        << "ticks counted: " << window->autoReadoutTicks;
     EXPECT_EQ (SharedBrain::instance().getStartCount(), startsBefore);
     EXPECT_FALSE (SharedBrain::instance().isRunning());
     EXPECT_FALSE (recordFile.exists());

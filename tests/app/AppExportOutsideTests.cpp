@@ -106,7 +106,7 @@ TEST_F (AppExportOutside, TheBrainsExportAndMeasureRunUnaskedInsideTheProjectAnd
     if (HasFatalFailure())
         return;
 
-    // Asked while the program waits for the brain's observations: an export inside the
+    // Asked while the program waits for the brain's first observations: an export inside the
     // project, one outside it, a measure, and an export the brain abandons at once.
     const auto outside = home().getChildFile ("Elsewhere");
     ASSERT_TRUE (outside.createDirectory());
@@ -115,7 +115,7 @@ TEST_F (AppExportOutside, TheBrainsExportAndMeasureRunUnaskedInsideTheProjectAnd
     const auto quoted = [] (const juce::File& f) { return juce::JSON::toString (f.getFullPathName()); };
     const auto script = home().getChildFile ("script.json");
     const auto record = home().getChildFile ("received.jsonl");
-    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before":[)"
+    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before_once":true,"before":[)"
         R"({"daw_request":"session.export","args":{"format":"wav","stems":false,"file":)" + quoted (mix) + "}},"
         R"({"daw_request":"session.export","args":{"format":"wav","stems":false,"file":)" + quoted (outside.getChildFile ("out.wav")) + "}},"
         R"({"daw_request":"mix.measure","args":{}},)"
@@ -179,7 +179,7 @@ TEST_F (AppExportOutside, TheBrainsExportAndMeasureRunUnaskedInsideTheProjectAnd
     EXPECT_TRUE (kept.existsAsFile()) << kept.getFullPathName();
 
     // The abandoned export stopped: no reply, neither the file nor its temporary is left.
-    EXPECT_TRUE (linesAbout (record, "daw_reply", 4).isEmpty());
+    EXPECT_TRUE (linesAbout (record, "daw_reply", 4).isEmpty()) << juce::JSON::toString (replyOf (record, 4));
     EXPECT_FALSE (abandoned.existsAsFile());
     EXPECT_FALSE (project.getChildFile ("bounces/abandoned.exporting.wav").existsAsFile());
 

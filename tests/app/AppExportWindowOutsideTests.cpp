@@ -68,7 +68,9 @@ TEST_F (AppExportWindowOutside, TheBrainsExportWithoutAFormatOpensOneExportWindo
 
     const auto record = home().getChildFile ("received.jsonl");
     const auto script = home().getChildFile ("script.json");
-    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before":[)"
+    // The two requests come with the first observations only: the program asks for them again
+    // later (after the export, say), and a third question would hold the window.
+    ASSERT_TRUE (script.replaceWithText (R"({"methods":{"observations":{"before_once":true,"before":[)"
                                          R"({"daw_request":"session.export","args":{}},)"
                                          R"({"daw_request":"session.export","args":{}}]}}})"));
 

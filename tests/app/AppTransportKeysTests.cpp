@@ -46,7 +46,8 @@ namespace
         {
             qtest::PeerMouse mouse (peer().getComponent());
             mouse.click (c, c.getLocalBounds().getCentre());
-            qtest::pumpFor (10);
+            // What the click posted has run once a message posted after it has.
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
         }
     };
 }

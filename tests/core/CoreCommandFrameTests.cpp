@@ -44,6 +44,17 @@ namespace core_command_frame_detail
             setTrackCount (2);
         }
 
+        /** The session closed and opened again on a folder of loose audio ("song.wav"), a
+            scratch folder nothing is written into yet; answers the folder. */
+        juce::File openScratchFolder()
+        {
+            session.reset();
+            const auto scratch = folderInHome ("Scratch");
+            EXPECT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
+            session = dawcore::Session::open (*engine, scratch, host);
+            return scratch;
+        }
+
         static juce::String errorOf (const juce::var& reply)   { return qtest::replies::errorOf (reply); }
         static int idOf (const char* key)                       { return qtest::replies::commandId (key); }
     };
@@ -299,10 +310,7 @@ TEST_F (CoreCommandFrame, ACommandRunByKeyLeavesItsBreadcrumbForTheCrashReport)
 TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
 {
     // A folder of loose audio opens as a scratch folder: nothing is written into it yet.
-    session.reset();
-    const auto scratch = folderInHome ("Scratch");
-    ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
-    session = dawcore::Session::open (*engine, scratch, host);
+    const auto scratch = openScratchFolder();
     ASSERT_NE (session, nullptr);
     ASSERT_TRUE (session->isScratch());
     const auto lock = scratch.getChildFile (".quorvel.lock");
@@ -321,6 +329,44 @@ TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
     EXPECT_FALSE (session->isScratch());
     EXPECT_EQ (session->opening().becameProjectReason, "the command clip.move");
     EXPECT_TRUE (lock.existsAsFile());
+}
+
+TEST_F (CoreCommandFrame, TheReadingCommandsLeaveAScratchFolderAsItWas)
+{
+    // The library's and the browser's reads change nothing: a scratch folder stays one, no
+    // lock is written and the edit does not count as changed (which would make it a project
+    // at the next autosave).
+    const auto scratch = openScratchFolder();
+    ASSERT_NE (session, nullptr);
+    ASSERT_TRUE (session->isScratch());
+    ASSERT_NE (session->edit(), nullptr);
+    ASSERT_FALSE (session->edit()->hasChangedSinceSaved());
+
+    struct Case { const char* key; juce::String args; };
+    const Case cases[] = {
+        { "library.search",         R"({"query":"song"})" },
+        { "groove.list",            "{}" },
+        { "project.peek",           "{\"path\":" + juce::JSON::toString (juce::var (scratch.getFullPathName())) + "}" },
+        { "pack.list",              "{}" },
+        { "pack.read",              R"({"name":"nothing"})" },
+        { "instrument.preset_list", R"({"track":"song"})" },
+        { "plugin.params",          R"({"track":"song","plugin":0})" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (dawcmd::looksOnly (c.key)) << c.key;
+        const auto reply = session->run (c.key, juce::JSON::parse (c.args));
+        EXPECT_TRUE (reply.isObject()) << c.key;
+        EXPECT_TRUE (session->isScratch()) << c.key;
+        EXPECT_FALSE (session->edit()->hasChangedSinceSaved()) << c.key;
+    }
+
+    EXPECT_FALSE (scratch.getChildFile (".quorvel.lock").exists()) << "reading commands write no lock";
+    EXPECT_EQ (session->opening().becameProjectReason, "");
+
+    // The search answers that the folder has no library yet, rather than making it one.
+    EXPECT_EQ (errorOf (session->run ("library.search", juce::JSON::parse (R"({"query":"song"})"))), "no library");
 }
 
 TEST_F (CoreCommandFrame, TheGatesRefuseTakesRendersFrozenTimeEditsAndPlaybackDuringAnExport)

@@ -21,7 +21,13 @@ namespace core_export_run
     /** Keeps the answers of the runs and what the export window would show of them. */
     struct RunHost : qtest::KeepingHost
     {
-        void exportAnswered (const juce::var& reply) override  { answers.add (reply); }
+        void exportAnswered (const juce::var& reply) override
+        {
+            answers.add (reply);
+
+            if (onAnswered != nullptr)
+                onAnswered (reply);
+        }
         void exportOutcome (bool ok, const juce::String& message, const juce::File& file) override
         {
             outcomes.add ((ok ? "done: " : "failed: ") + message + (file != juce::File() ? " @" + file.getFileName() : juce::String()));
@@ -36,6 +42,8 @@ namespace core_export_run
 
         juce::Array<juce::var> answers;
         juce::StringArray outcomes;
+        /** Called on each answer, after it was kept (what the brain does next on it). */
+        std::function<void (const juce::var&)> onAnswered;
     };
 
     class ExportRunTest : public qtest::ClipSessionTest

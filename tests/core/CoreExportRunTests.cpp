@@ -285,6 +285,31 @@ TEST_F (CoreExportRun, AMeasureStoppedAsTheQuitFlowStopsItLeavesTheChainUncut)
     EXPECT_FALSE (session->folder().getChildFile ("session.tracktionedit").loadFileAsString().contains ("measure_cut_was_on"));
 }
 
+TEST_F (CoreExportRun, AnExportAskedForOnAMeasuresAnswerRuns)
+{
+    // The brain asks for its export as soon as its measure is answered: the measure's thread
+    // is still ending then (held here a while after its answer), which refuses nothing.
+    addWave (0, 0.0, 2.0);
+    exportRun().afterAnswerForTest = [] { juce::Thread::sleep (300); };
+    juce::var started;
+    runHost.onAnswered = [&] (const juce::var&)
+    {
+        if (started.isVoid())
+            started = run ("session.export", R"({"format":"wav"})");
+    };
+
+    expectOk (run ("mix.measure", "{}"));
+    const auto refused = [&] { return started.isObject() && ! (bool) started["ok"]; };
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return refused() || (runHost.answers.size() == 2 && ! exportRun().thread().isThreadRunning()); },
+                                   120000)) << runHost.answers.size();
+    exportRun().afterAnswerForTest = nullptr;
+
+    ASSERT_EQ (juce::JSON::toString (started, true), "{\"ok\": true, \"deferred\": true}");
+    EXPECT_TRUE ((bool) runHost.answers[0]["ok"]) << juce::JSON::toString (runHost.answers[0]);
+    EXPECT_TRUE ((bool) runHost.answers[1]["ok"]) << juce::JSON::toString (runHost.answers[1]);
+    EXPECT_TRUE (bounces().getChildFile ("export.wav").existsAsFile());
+}
+
 TEST_F (CoreExportRun, ACancelDuringTheStemsKeepsTheWrittenMaster)
 {
     addWave (0, 0.0, 1.0);

@@ -860,21 +860,6 @@ TEST_F (CoreLibraryCommands, ADuplicatesNameCannotLeaveTheFolderAndTheOpenEditsI
     EXPECT_EQ (liveItem->getName(), lib.getProjectItemForID (te::ProjectItemID (openId))->getName() + " copy");
 }
 
-namespace core_library_tests
-{
-    /** A host that keeps the stems it was asked to register ("path|stem|bus|source|optional|start"). */
-    struct RegisteringHost : qtest::KeepingHost
-    {
-        juce::StringArray registrations;
-
-        void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus,
-                           const juce::String& source, bool optional, double startS) override
-        {
-            registrations.add (path + "|" + stem + "|" + bus + "|" + source + "|" + (optional ? "1" : "0") + "|" + juce::String (startS));
-        }
-    };
-}
-
 TEST_F (CoreLibraryCommands, TheBrainFoldersOfTheProjectsEdits)
 {
     using dawcore::editcopies::brainFolderOfEditFile;
@@ -895,12 +880,7 @@ TEST_F (CoreLibraryCommands, TheBrainFoldersOfTheProjectsEdits)
     EXPECT_EQ (dawcore::editcopies::editBrainFolder (folder, nullptr), folder);
 }
 
-class CoreLibraryImport : public CoreLibraryCommands
-{
-protected:
-    core_library_tests::RegisteringHost registering;
-    dawcore::SessionHost& hostForSession() override { return registering; }
-};
+class CoreLibraryImport : public CoreLibraryCommands {};
 
 TEST_F (CoreLibraryImport, ALibraryItemBecomesATrackOfItsOwnNamedAfterItsFile)
 {
@@ -910,28 +890,28 @@ TEST_F (CoreLibraryImport, ALibraryItemBecomesATrackOfItsOwnNamedAfterItsFile)
 
     for (const bool registerIt : { false, true })
     {
-        const auto before = registering.registrations.size();
+        const auto before = queuedRegistrations().size();
         const auto reply = ok ("library.import", obj ({ { "id", id }, { "register", registerIt } }));
         EXPECT_EQ ((bool) reply["registered"], registerIt);
         EXPECT_FALSE ((bool) reply["stack"]);
         EXPECT_EQ (reply["imported"].toString(), "Shaker");
         EXPECT_EQ (reply["file"].toString(), file.getFullPathName());
         // Registered, the brain is asked to take the file as that track's stem.
-        ASSERT_EQ (registering.registrations.size(), before + (registerIt ? 1 : 0));
+        ASSERT_EQ (queuedRegistrations().size(), before + (registerIt ? 1 : 0));
         if (registerIt)
-            EXPECT_EQ (registering.registrations[before], file.getFullPathName() + "|" + reply["track"].toString() + "|||0|0");
+            EXPECT_EQ (queuedRegistrations()[before], file.getFullPathName() + "|" + reply["track"].toString() + "|||0|0");
 
         auto* track = trackNamed (reply["track"].toString());
         ASSERT_NE (track, nullptr) << juce::JSON::toString (reply);
         ASSERT_EQ (track->getClips().size(), 1);
         EXPECT_NEAR (track->getClips()[0]->getPosition().getStart().inSeconds(), 0.0, 1.0e-9);
         EXPECT_NEAR (track->getClips()[0]->getPosition().getLength().inSeconds(), 0.1, 1.0e-3);
-        EXPECT_EQ (registering.shownTracks[registering.shownTracks.size() - 1], reply["track"].toString() + " chosen");
+        EXPECT_EQ (host.shownTracks[host.shownTracks.size() - 1], reply["track"].toString() + " chosen");
     }
 
     EXPECT_EQ (trackNames(), "shaker,shaker 2");
     EXPECT_EQ (edit().getUndoManager().getUndoDescription(), "add audio");
-    EXPECT_TRUE (registering.saw ("added shaker 2")) << registering.statusText();
+    EXPECT_TRUE (host.saw ("added shaker 2")) << host.statusText();
 
     // What is no audio is refused by name, and nothing changes.
     const auto text = folder.getChildFile ("loop.txt");

@@ -1,8 +1,8 @@
 // Dropping audio into a session's edit with no window: onto a new lane, onto an empty lane
 // that takes the file over, behind a lane's audio from the project's own copy, and past lanes
 // that cannot take audio; read from the replies, the status lines, what the host was told
-// (the stem a lane gave up, the registrations, the co-edits), the project folder and the
-// rendered sound.
+// (the stem a lane gave up, the co-edits), the registrations the session queued, the project
+// folder and the rendered sound.
 #include "daw/core/project/AudioDrop.h"
 #include "daw/session/DawBlankTrack.h"
 #include "daw/devices/DeviceChainPlugin.h"
@@ -16,19 +16,13 @@ namespace core_project_drops_tests
 {
     namespace te = tracktion::engine;
 
-    /** A host that keeps the lanes that took a stem over ("old>new"), the registrations
-        ("path|stem|bus|source|optional") and the files used. */
+    /** A host that keeps the lanes that took a stem over ("old>new") and the files used. */
     struct DropHost : qtest::KeepingHost
     {
-        juce::StringArray takenOver, registrations, filesUsed;
+        juce::StringArray takenOver, filesUsed;
 
         void laneTakesStem (te::AudioTrack& lane, const juce::String& newName) override { takenOver.add (lane.getName() + ">" + newName); }
         void audioFileUsed (const juce::File& file) override { filesUsed.add (file.getFullPathName()); }
-        void registerStem (const juce::String& path, const juce::String& stem, const juce::String& bus, const juce::String& source,
-                           bool optional, double) override
-        {
-            registrations.add (path + "|" + stem + "|" + bus + "|" + source + "|" + (optional ? "1" : "0"));
-        }
     };
 
     /** A steady level for the given time at 44.1 kHz, stereo. */
@@ -60,7 +54,11 @@ protected:
         ASSERT_EQ (kick["track"].toString(), "Kick");
         edit().getUndoManager().beginNewTransaction();
         edit().getUndoManager().clearUndoHistory();
-        drops.registrations.clear();
+        {
+            auto& queues = session->errandQueues();
+            const juce::ScopedLock sl (queues.registerLock);
+            queues.registerQueue.clear();
+        }
         drops.filesUsed.clear();
         drops.lines.clear();
     }
@@ -108,7 +106,7 @@ TEST_F (CoreProjectDrops, AnEmptyLaneTakesTheFileOverAndTheBrainHearsBothStems)
     EXPECT_EQ (trackNames(), "Kick,Clap");
     EXPECT_EQ (drops.takenOver, juce::StringArray ("Audio 2>Clap")) << "what the host keeps of the lane follows it";
     EXPECT_TRUE (drops.coedits.contains ("/api/set_stem?stem=Audio%202&excluded=true")) << drops.coedits.joinIntoString ("\n");
-    EXPECT_EQ (drops.registrations, juce::StringArray (clap.getFullPathName() + "|Clap||Audio 2|1"))
+    EXPECT_EQ (queuedRegistrations(), juce::StringArray (clap.getFullPathName() + "|Clap||Audio 2|1|0"))
         << "the source is the lane's old name; an empty lane's copy is optional";
     EXPECT_EQ (playedFile ("Clap", 0), clap) << "a new stem plays the dropped file itself";
     EXPECT_EQ (lastLine(), "added Clap");
@@ -151,7 +149,7 @@ TEST_F (CoreProjectDrops, AClipBehindALanesAudioStacksFromTheProjectsCopy)
     const auto imported = folder.getChildFile ("Imported");
     EXPECT_EQ (playedFile ("Kick", 1), imported.getChildFile ("Clap.wav"));
     EXPECT_TRUE (lastLine().startsWith ("added clip to ")) << lastLine();
-    EXPECT_TRUE (drops.registrations.isEmpty()) << "a stacked clip is no new stem";
+    EXPECT_TRUE (queuedRegistrations().isEmpty()) << "a stacked clip is no new stem";
     EXPECT_NEAR (levelAt (1.05), 0.5f, 1.0e-3f) << "the stacked clip plays on after Kick's own";
 
     // A different file of the same name gets its own copy; the same file again reuses the first.
@@ -197,7 +195,7 @@ TEST_F (CoreProjectDrops, LanesThatTakeNoAudioSendItToItsOwnLane)
     }
 
     EXPECT_TRUE (drops.takenOver.isEmpty());
-    EXPECT_EQ (drops.registrations.size(), 3);
+    EXPECT_EQ (queuedRegistrations().size(), 3);
 }
 
 TEST_F (CoreProjectDrops, WhatIsNoAudioIsSaidAndChangesNothing)
@@ -236,5 +234,5 @@ TEST_F (CoreProjectDrops, TrackAddRefusesWhatIsNoAudioAndAsksTheBrainForAPath)
     const auto reply = ok ("track.add", "{\"path\": " + juce::JSON::toString (quiet.getFullPathName()) + ", \"register\": false}");
     EXPECT_FALSE ((bool) reply["registered"]);
     EXPECT_NE (session->mixResults().brainFacts.count ("Shaker"), 0u);
-    EXPECT_TRUE (drops.registrations.isEmpty());
+    EXPECT_TRUE (queuedRegistrations().isEmpty());
 }

@@ -283,8 +283,9 @@ TEST_F (CoreProjectOpening, TheLibraryOpensWithTheProjectAsInTheWindowAndAScratc
         EXPECT_EQ (found["matches"][0]["id"].toString(), main->getID().toString());
     }
 
-    // A scratch folder: none, and nothing written; a library command makes the folder a
-    // project first, as it does in the window, and finds its library opened then.
+    // A scratch folder: none, and nothing written; a search only looks (it finds no library
+    // and leaves the folder as it was), while a library command that changes something makes
+    // the folder a project first, as it does in the window, and finds its library opened then.
     {
         auto f = folder ("Loose");
         writeSineWav (f.getChildFile ("song.wav"));
@@ -296,11 +297,20 @@ TEST_F (CoreProjectOpening, TheLibraryOpensWithTheProjectAsInTheWindowAndAScratc
         EXPECT_FALSE (s->snapshot().hasProperty ("edits"));
         EXPECT_EQ (listing (f), before) << "nothing written while it is a scratch folder";
 
+        EXPECT_EQ (search (*s, "Main")["error"].toString(), "no library");
+        EXPECT_TRUE (s->isScratch());
+        EXPECT_EQ (listing (f), before) << "a search writes nothing";
+
+        auto* verse = new juce::DynamicObject();
+        verse->setProperty ("name", "Verse");
+        const auto made = s->run ("edit.new", juce::var (verse));
+        ASSERT_TRUE ((bool) made["ok"]) << juce::JSON::toString (made);
+        EXPECT_FALSE (s->isScratch());
+        EXPECT_EQ (s->opening().becameProjectReason, "the command edit.new");
+        ASSERT_NE (s->library(), nullptr);
+
         const auto found = search (*s, "Main");
         ASSERT_TRUE ((bool) found["ok"]) << juce::JSON::toString (found);
-        EXPECT_FALSE (s->isScratch());
-        EXPECT_EQ (s->opening().becameProjectReason, "the command library.search");
-        ASSERT_NE (s->library(), nullptr);
         EXPECT_EQ (found["matches"].size(), 1);
     }
 }

@@ -476,7 +476,8 @@ TEST_F (DawPrefsPagesAgent, TheKeyFieldMasksTrimsSubmitsAndEmpties)
     // Leaving the field submits nothing; "Save key" with an empty field does nothing.
     field->insertTextAtCaret ("sk-two");
     field->focusLost (juce::Component::focusChangedDirectly);
-    qtest::pumpFor (50);
+    // The field tells of the lost focus by a message of its own: one posted after it has run.
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
     EXPECT_EQ (calls.size(), 1);
     click (*buttonOf (page, "Save key"));
     EXPECT_EQ (calls, juce::StringArray ({ "submitApiKey sk-ant-abc123", "submitApiKey sk-two" }));

@@ -315,7 +315,8 @@ TEST_F (DawPrefsPanel, TheConnectedRowFollowsGrantsMadeAndRevokedWhileItIsOpen)
         d.mcpAllowedApps = allowed;
         return d;
     };
-    callbacks.connectedApps = [&allowed] { return allowed; };
+    int looks = 0;
+    callbacks.connectedApps = [&allowed, &looks] { ++looks; return allowed; };
 
     auto panel = makePanel (prefs, callbacks);
     EXPECT_TRUE (panel->getData().mcpAllowedApps.isEmpty());
@@ -328,7 +329,8 @@ TEST_F (DawPrefsPanel, TheConnectedRowFollowsGrantsMadeAndRevokedWhileItIsOpen)
     allowed.clear();
     ASSERT_TRUE (qtest::pumpUntil ([&] { return panel->getData().mcpAllowedApps.isEmpty(); }, 5000));
     const auto rebuilds = collected;
-    qtest::pumpFor (2500);
+    const auto looked = looks;
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return looks >= looked + 2; }, 10000)) << "the row looks again while it is open";
     EXPECT_EQ (collected, rebuilds);
 }
 

@@ -80,9 +80,10 @@ TEST (DawSamplePackListing, AScanOfARootThatChangedMeanwhileIsDropped)
     writePackManifest (second, "Three", R"({"quorvel": "sample-pack"})");
 
     bool called = false;
+    const auto arrived = samplepacks::scansArrived();
     samplepacks::refreshSoon ([&called] { called = true; });
     ::setenv ("QUORVEL_PACKS_DIR", second.getFullPathName().toRawUTF8(), 1);
-    qtest::pumpFor (500);
+    ASSERT_TRUE (qtest::pumpUntil ([arrived] { return samplepacks::scansArrived() > arrived; }, 10000));
 
     EXPECT_FALSE (called);
     ASSERT_EQ (samplepacks::cached().packs.size(), 1u);

@@ -111,9 +111,9 @@ TEST_F (DawSamplerLayerEdits, VelocityChoosesTheLayerAndUndoTakesTheEditBack)
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60, 110) }, 9600), 480, 9000), 440.0, 1.0);
 
     um.undo();
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60, 110) }, 9600), 480, 9000), 550.0, 1.0);
     um.undo();
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60, 40) }, 9600), 480, 9000), 330.0, 1.0);
 }

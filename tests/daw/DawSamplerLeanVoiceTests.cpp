@@ -136,7 +136,7 @@ TEST_F (DawSamplerLeanVoice, EveryCaseSoundsTheSameThroughEitherLoop)
         ASSERT_TRUE (sampler->hasSample());
         for (auto& [name, value] : c.settings)
             EXPECT_TRUE (sampler->setParamByName (name, value)) << name;
-        qtest::pumpFor (c.settings.back().first == juce::String ("reverse") ? 300 : 20);   // a reversed copy is made on the message thread
+        settle();   // a reversed copy is made on the message thread
         if (c.settings.front().second == juce::var ("slice"))
             sampler->setSlices ({ 0.0, 0.2137, 0.6 });
 

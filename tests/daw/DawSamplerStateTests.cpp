@@ -200,7 +200,7 @@ TEST_F (DawSamplerState, RelinkReloadsThroughTheAsynchronousUpdate)
     auto other = writeTone ("c.wav", 660.0);
     EXPECT_EQ (sampler->relinkSample (home().getChildFile ("none.wav")), "sample not found");
     EXPECT_EQ (sampler->relinkSample (other), "");
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 2400, 7000), 660.0, 1.0);
 }
 
@@ -275,10 +275,10 @@ TEST_F (DawSamplerState, OnlyChangesThatNeedLoadingReloadOncePerBurst)
     };
     for (auto& c : cases)
     {
-        qtest::pumpFor (20);
+        settle();
         const auto before = sampler->getChangeCount();
         c.change();
-        qtest::pumpFor (50);
+        settle();
         EXPECT_EQ (sampler->getChangeCount() - before, c.syncs) << c.name;
     }
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 2400, 7000), 660.0, 1.0);

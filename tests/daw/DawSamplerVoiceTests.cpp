@@ -319,12 +319,12 @@ TEST_F (DawSamplerVoice, ReversePlaysBackwardsAndBackWithoutDecodingAgain)
 
     EXPECT_LT (peakOf (play ({ on (0, 60) }, 480), 100, 100), 0.01f);
     set ("reverse", true);
-    qtest::pumpFor (50);
+    settle();
     EXPECT_GT (peakOf (play ({ on (0, 60) }, 480), 100, 100), 0.85f);
 
     ASSERT_TRUE (ramp.deleteFile());
     set ("reverse", false);
-    qtest::pumpFor (50);
+    settle();
     EXPECT_LT (peakOf (play ({ on (0, 60) }, 480), 100, 100), 0.01f);
     EXPECT_TRUE (sampler->hasSample());
 }
@@ -681,7 +681,7 @@ TEST_F (DawSamplerLayers, TheSyncTakesSixteenLayersAndSkipsWhatIsNoLayer)
 
     // A text that is no JSON array means no layers.
     set ("layers", "{ not json");
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 15) }, 96000), 480, 95000), 440.0 * std::exp2 (-45.0 / 12.0), 0.5);
 }
 
@@ -692,14 +692,14 @@ TEST_F (DawSamplerLayers, LayersAndTheirChangesReachTheAudioThroughUndo)
     sampler->state.setProperty (te::SimplerPlugin::layersProp(),
                                 te::SimplerPlugin::listForState (juce::var (juce::Array<juce::var> { layerOf ({ writeTone ("layer.wav", 330.0) }) })),
                                 &um);
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 330.0, 1.0);
 
     um.undo();
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 440.0, 1.0);
     um.redo();
-    qtest::pumpFor (50);
+    settle();
     EXPECT_NEAR (frequencyOf (play ({ on (0, 60) }, 9600), 480, 9000), 330.0, 1.0);
 }
 

@@ -81,7 +81,7 @@ TEST_F (DawSamplerWarpTempo, ANewSongTempoStretchesOffTheMessageThread)
 
     // Within 0.01 bpm nothing is rebuilt.
     sampler->setSongTempo (120.005);
-    qtest::pumpFor (100);
+    settle();
     EXPECT_FALSE (sampler->isWarpRebuildPending());
     EXPECT_DOUBLE_EQ (sampler->getWarpTempo(), 120.0);
 
@@ -98,7 +98,7 @@ TEST_F (DawSamplerWarpTempo, ANewSongTempoStretchesOffTheMessageThread)
     for (double bpm : { 121.0, 122.0, 123.0, 124.0 })
     {
         sampler->setSongTempo (bpm);
-        qtest::pumpFor (10);
+        settle();
     }
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! sampler->isWarpRebuildPending(); }, 20000));
     EXPECT_DOUBLE_EQ (sampler->getWarpTempo(), 124.0);
@@ -154,7 +154,7 @@ TEST_F (DawSamplerWarpTempo, TheSessionTimerHandsTheTempoAndFindsSamplesThatCame
     dawsession::handTempoToSamplers (*edit);
     EXPECT_DOUBLE_EQ (sampler->getSongTempo(), 120.005);
     EXPECT_DOUBLE_EQ (pads[0]->getSongTempo(), 120.005);
-    qtest::pumpFor (100);
+    settle();
     EXPECT_DOUBLE_EQ (sampler->getWarpTempo(), 120.0);
 
     songTempo (120.02);

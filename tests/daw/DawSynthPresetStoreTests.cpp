@@ -241,9 +241,10 @@ TEST_F (DawSynthPresetStore, BackgroundScanWhoseRootChangedIsDropped)
     const auto before = vessompresets::generation();
 
     bool called = false;
+    const auto arrived = vessompresets::scansArrived();
     vessompresets::refreshSoon ([&called] { called = true; });
     ::setenv ("QUORVEL_PRESETS_DIR", home().getChildFile ("other").getFullPathName().toRawUTF8(), 1);
-    qtest::pumpFor (500);
+    EXPECT_TRUE (qtest::pumpUntil ([arrived] { return vessompresets::scansArrived() > arrived; }, 10000));
     ::setenv ("QUORVEL_PRESETS_DIR", saved.toRawUTF8(), 1);
 
     EXPECT_FALSE (called);

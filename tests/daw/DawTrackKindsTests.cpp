@@ -367,8 +367,8 @@ TEST_F (DawTrackKindsArming, APlayedNoteReachesTheArmedTrack)
 
     // Disarmed, automatic monitoring stops playing through.
     ASSERT_TRUE (dawsession::armTrackForMidi (*edit, t, false, false, false));
+    // A message plays through on the thread it arrives on, by the routing the disarm set.
     keys[0]->handleIncomingMidiMessage (juce::MidiMessage::noteOff (1, 60));
-    qtest::pumpFor (50);
     EXPECT_EQ (t.getNumQueuedLiveMidiMessages(), before + 1);
 }
 

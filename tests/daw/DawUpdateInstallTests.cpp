@@ -222,7 +222,7 @@ TEST_F (DawUpdateTest, TheInstallerArgumentsAndTheHandOver)
     auto downloaded = downloadFolders();
     ASSERT_EQ (downloaded.size(), 1);
     auto logDir = qupdate::stateDir();
-    qtest::pumpFor (500);
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return installerWaitsFor (runningApp.pid()); }, 10000)) << "the installer waits";
     EXPECT_TRUE (appRoot.getChildFile ("Resources/build-number").loadFileAsString().startsWith ("1963"));
     EXPECT_FALSE (logDir.getChildFile ("update.result").exists());
 

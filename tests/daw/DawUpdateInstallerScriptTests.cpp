@@ -159,7 +159,7 @@ TEST_F (DawUpdateTest, SevenArgumentsRefuseOnlyAfterTheAppHasQuit)
     ASSERT_TRUE (installer.start ("/bin/sh", { bench.script.getFullPathName().toStdString(), std::to_string (app.pid()),
                                                archive.getFullPathName().toStdString(), bench.target.getFullPathName().toStdString(),
                                                "-", bench.reopener.getFullPathName().toStdString(), "-", "1964" }));
-    qtest::pumpFor (300);
+    ASSERT_TRUE (qtest::sleepUntil ([&] { return installerWaitsFor (app.pid()); }, 10000)) << "the installer waits";
     EXPECT_FALSE (bench.logs.getChildFile ("update.result").exists()) << "nothing is decided while the application runs";
     app.wait (5000);  // reaped here, so the installer sees it end
     auto r = installer.wait (30000);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -97,8 +98,8 @@ namespace update_test
         return archive;
     }
 
-    /** Ends every process whose command line mentions the text (the fake apps a test started). */
-    inline void killProcessesMentioning (const juce::String& text)
+    /** The ids of the processes running now. */
+    inline juce::StringArray runningProcessIds()
     {
         juce::StringArray processIds;
         if (auto* proc = ::opendir ("/proc"))
@@ -108,31 +109,75 @@ namespace update_test
                     processIds.add (name);
             ::closedir (proc);
         }
+        return processIds;
+    }
 
-        for (auto& name : processIds)
+    /** A file of a process's folder in /proc, read to its end (those files tell no size). */
+    inline juce::MemoryBlock processFile (const juce::String& processId, const char* name)
+    {
+        juce::MemoryBlock data;
+        if (auto fd = ::open (("/proc/" + processId + "/" + name).toRawUTF8(), O_RDONLY); fd >= 0)
+        {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read (fd, buffer, sizeof (buffer))) > 0)
+                data.append (buffer, (size_t) n);
+            ::close (fd);
+        }
+        return data;
+    }
+
+    /** A process's command line, its arguments one by one (none when it is gone). */
+    inline juce::StringArray commandLineOf (const juce::String& processId)
+    {
+        const auto data = processFile (processId, "cmdline");
+        juce::StringArray args;
+        const auto* bytes = static_cast<const char*> (data.getData());
+        for (size_t at = 0; at < data.getSize();)
+        {
+            const auto length = ::strnlen (bytes + at, data.getSize() - at);
+            args.add (juce::String::fromUTF8 (bytes + at, (int) length));
+            at += length + 1;
+        }
+        return args;
+    }
+
+    /** Ends every process whose command line mentions the text (the fake apps a test started). */
+    inline void killProcessesMentioning (const juce::String& text)
+    {
+        for (auto& name : runningProcessIds())
         {
             if (name.getIntValue() == (int) ::getpid())
                 continue;
 
-            juce::MemoryBlock data;
-            if (auto fd = ::open (("/proc/" + name + "/cmdline").toRawUTF8(), O_RDONLY); fd >= 0)
-            {
-                char buffer[4096];
-                ssize_t n;
-                while ((n = ::read (fd, buffer, sizeof (buffer))) > 0)
-                    data.append (buffer, (size_t) n);
-                ::close (fd);
-            }
-            auto* bytes = static_cast<char*> (data.getData());
-            std::replace (bytes, bytes + data.getSize(), '\0', ' ');
-            auto cmd = juce::String::fromUTF8 (bytes, (int) data.getSize());
-            if (cmd.contains (text))
+            if (commandLineOf (name).joinIntoString (" ").contains (text))
             {
                 // Killed, it cannot give back its window images: they go once it has.
                 ::kill (name.getIntValue(), SIGKILL);
                 sharedmem::releaseSegmentsCreatedBy ((pid_t) name.getIntValue());
             }
         }
+    }
+
+    /** An installer handed that application's process id ("sh <script> <pid> ...") is in its
+        wait for the application to end: a child of it sleeps between its looks. */
+    inline bool installerWaitsFor (int appProcessId)
+    {
+        for (auto& name : runningProcessIds())
+        {
+            const auto stat = processFile (name, "stat").toString();
+            // After the name in brackets: the state, then the parent's id.
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+            const auto args = commandLineOf (name);
+
+            if (fields.size() < 2 || args.isEmpty() || ! args[0].endsWith ("sleep"))
+                continue;
+
+            const auto parent = commandLineOf (fields[1]);
+            if (parent.size() > 2 && parent[2] == juce::String (appProcessId))
+                return true;
+        }
+        return false;
     }
 
     /** A process id that no process has. */

@@ -5,6 +5,7 @@
 // window is made and no display is needed.
 #include "daw/core/Session.h"
 #include "daw/core/ClipOps.h"
+#include "daw/core/brain/ErrandQueues.h"
 #include "daw/session/DawTurnState.h"
 
 #include "engine/model/AudioTrack.h"
@@ -264,6 +265,29 @@ namespace qtest
                 out.add (t->getName());
 
             return out.joinIntoString (",");
+        }
+
+        /** The stems queued for registration with the brain (the register errand's lines, which
+            wait while no brain is up), each as "path|stem|bus|copy source|optional 1/0|start s". */
+        juce::StringArray queuedRegistrations() const
+        {
+            auto& queues = session->errandQueues();
+            const juce::ScopedLock sl (queues.registerLock);
+            juce::StringArray out;
+
+            for (const auto& line : queues.registerQueue)
+            {
+                auto f = juce::StringArray::fromLines (line);
+                f.ensureStorageAllocated (8);
+
+                while (f.size() < 8)
+                    f.add ({});
+
+                out.add (f[0] + "|" + f[1] + "|" + f[2] + "|" + f[3] + "|" + (f[4] == "1" ? "1" : "0") + "|"
+                         + juce::String (f[7].getDoubleValue()));
+            }
+
+            return out;
         }
 
         /** Closes the session (its edit saved first when `save`) and opens the folder again. */

@@ -123,6 +123,13 @@ protected:
         EXPECT_TRUE (qtest::pumpUntil ([this, before] { return sampler->getChangeCount() != before; }, 3000));
     }
 
+    /** Waits until the message thread has done what the stored settings ask (a reload, the
+        reversed copy, the layers' sync). */
+    void settle()
+    {
+        EXPECT_TRUE (qtest::pumpUntil ([this] { return sampler->hasSettled(); }, 5000));
+    }
+
     /** Stores the layers as the stored text and waits for the asynchronous sync. */
     void storeLayers (const juce::var& list)
     {

@@ -33,7 +33,7 @@ bool DawComponent::takeInProgress() const
 
 bool DawComponent::exportInProgress() const
 {
-    return exportRunning.load() || exportThread.isThreadRunning();
+    return exportRun.inProgress();
 }
 
 tracktion::engine::AudioTrack* DawComponent::colourableTrackByName (const juce::String& name) const

@@ -128,6 +128,21 @@ public:
     explicit Worker (ExportRun& r) : juce::Thread ("daw-export"), owner (r) {}
     void run() override { owner.run(); }
 
+    /** The run has posted its answer, its last step: what is left of the thread is its end.
+        Cleared by each start. */
+    std::atomic<bool> answered { false };
+
+    /** The thread still runs a run. One that has answered is waited for to end (it touches
+        nothing more, and the answer may already have set off the next request, e.g. the
+        brain's export right after its measure, which must find the run free). */
+    bool busy()
+    {
+        if (isThreadRunning() && answered.load())
+            waitForThreadToExit (2000);
+
+        return isThreadRunning();
+    }
+
 private:
     ExportRun& owner;
 };
@@ -154,9 +169,10 @@ juce::Thread& ExportRun::thread() noexcept
 
 bool ExportRun::start()
 {
-    if (worker->isThreadRunning())
+    if (worker->busy())
         return false;
 
+    worker->answered = false;
     cancel = false;
     progress = 0.0f;
     return worker->startThread();
@@ -164,7 +180,7 @@ bool ExportRun::start()
 
 bool ExportRun::start (const exportops::ExportRequest& asked)
 {
-    if (worker->isThreadRunning())
+    if (worker->busy())
         return false;
 
     request = asked;
@@ -173,11 +189,13 @@ bool ExportRun::start (const exportops::ExportRequest& asked)
 
 bool ExportRun::inProgress() const
 {
-    return running.load() || worker->isThreadRunning();
+    return running.load() || worker->busy();
 }
 
 void ExportRun::postAnswer (const juce::var& reply)
 {
+    worker->answered = true;
+
     juce::MessageManager::callAsync ([alive = alive, reply]
     {
         if (auto* self = *alive)
@@ -186,6 +204,9 @@ void ExportRun::postAnswer (const juce::var& reply)
             self->answer (reply);
         }
     });
+
+    if (afterAnswerForTest != nullptr)
+        afterAnswerForTest();
 }
 
 void ExportRun::answer (const juce::var& reply)

@@ -74,13 +74,17 @@ namespace dawcore
         /** Test hook: called on the run's thread after the master render ("master", 0) and
             before each measured part ("part", its index). */
         std::function<void (const juce::String&, int)> stageForTest;
+        /** Test hook: called on the run's thread right after it posted its answer, while its
+            thread still runs. */
+        std::function<void()> afterAnswerForTest;
 
         //==============================================================================
         /** The run's own thread, "daw-export": started anew for each run, it runs once. */
         juce::Thread& thread() noexcept;
 
         /** Starts the filled request on the run's thread, cancel and progress cleared; false
-            when the thread still runs. Message thread. */
+            when the thread still runs a run (one that has answered is waited for to end).
+            Message thread. */
         bool start();
         /** Fills the request and starts it (start). */
         bool start (const exportops::ExportRequest& asked);

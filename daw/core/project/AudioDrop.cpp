@@ -170,9 +170,8 @@ juce::var dropAudio (Session& session, const juce::File& file, const DropPlace& 
     if (! place.skipRegistration && ! stack && ! factsLane)
     {
         // The session holds the stem as registered at once and queues its registration,
-        // whatever shows it; the host hears of it.
+        // whatever shows it.
         session.brainLink().registeredStems[name] = stems::registration (file.getFullPathName(), time);
-        host.registerStem (file.getFullPathName(), name, bus, source, optional, time);
         stems::enqueueRegister (session, file.getFullPathName(), name, bus, source, optional, false, time);
     }
 

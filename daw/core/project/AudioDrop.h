@@ -12,8 +12,7 @@ namespace dawcore
         keeps of the tracks, its browser's recent files and its views follow through the host
         (trackMade, laneTakesStem, audioFileUsed, tracksChanged, trackShown); the brain hears of
         a stem that leaves (a co-edit) and of the new one (kept as registered in the session's
-        brain link and its registration queued, the host told through SessionHost::registerStem,
-        or its engine facts when asked).
+        brain link and its registration queued, or its engine facts when asked).
         Message thread. */
     namespace drops
     {
