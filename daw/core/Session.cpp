@@ -4,8 +4,6 @@
 #include "daw/core/Session.h"
 
 #include "daw/commands/catalogue/CommandCatalogue.h"
-#include "daw/core/Reference.h"
-#include "daw/core/project/StoredView.h"
 #include "daw/commands/checks/CommandChecks.h"
 #include "daw/commands/interpreter/Call.h"
 #include "daw/core/AutomationOps.h"
