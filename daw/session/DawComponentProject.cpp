@@ -158,6 +158,7 @@ void DawComponent::readViewFromEdit()
     foldedGroups = kept.foldedGroups;
     pendingViewSpan = kept.spanSeconds;
     pendingViewScroll = kept.scrollSeconds;
+    dawcore::reference::readStored (*session, kept.referencePath);
 
     if (edit != nullptr && deviceView != nullptr)
     {
