@@ -35,19 +35,6 @@ namespace core_device_moves_rack_tests
             return *node;
         }
 
-        /** The tags of the node's compressors, in chain order. */
-        static juce::StringArray compTags (te::DeviceChainPlugin& node)
-        {
-            juce::StringArray tags;
-
-            if (const auto chain = node.getChainVar(); auto* entries = chain["entries"].getArray())
-                for (auto& e : *entries)
-                    if (e["type"].toString() == "comp")
-                        tags.add (e["tag"].toString());
-
-            return tags;
-        }
-
         /** A rack "R" on Bass whose one chain holds `comps` compressors in its device-chain node. */
         te::RackType* rackWithComps (int comps)
         {
@@ -57,12 +44,6 @@ namespace core_device_moves_rack_tests
                 ok ("rack.device_add", R"({"rack":"R","device":"comp","chain":0})");
 
             return rackNamed ("R");
-        }
-
-        static te::DeviceChainPlugin* firstNodeOf (te::RackType& rack)
-        {
-            const auto chains = dawrack::deriveChains (rack);
-            return chains.empty() ? nullptr : dawrack::chainNativeNode (chains.front());
         }
 
         static juce::String macroRows (te::RackType& rack)
@@ -141,7 +122,7 @@ TEST_F (CoreDeviceMovesRack, MacroRowsFollowEachRemovalOfAMoveOutOfARackChain)
 
         auto* rack = rackWithComps (3);
         ASSERT_NE (rack, nullptr);
-        auto* node = firstNodeOf (*rack);
+        auto* node = rack_test_queries::firstChainNode (*rack);
         ASSERT_NE (node, nullptr);
 
         for (int i = 0; i < 3; ++i)
@@ -154,7 +135,7 @@ TEST_F (CoreDeviceMovesRack, MacroRowsFollowEachRemovalOfAMoveOutOfARackChain)
 
         const auto chainBefore = juce::JSON::toString (node->getChainVar(), true);
         ASSERT_EQ (macroRows (*rack), "0:comp#0.threshold_db 1:comp#1.threshold_db 2:comp#2.threshold_db");
-        const int voxComps = compTags (voxNode()).size();
+        const int voxComps = rack_test_queries::compTags (voxNode()).size();
         auto& undo = edit().getUndoManager();
         undo.clearUndoHistory();
 
@@ -171,7 +152,7 @@ TEST_F (CoreDeviceMovesRack, MacroRowsFollowEachRemovalOfAMoveOutOfARackChain)
                 comps += entry["type"].toString() == "comp" ? 1 : 0;
 
         EXPECT_EQ (comps, c.compsLeft);
-        EXPECT_EQ (compTags (voxNode()).size(), voxComps + done.moved);
+        EXPECT_EQ (rack_test_queries::compTags (voxNode()).size(), voxComps + done.moved);
         EXPECT_EQ (macroRows (*rack), c.rows);
         EXPECT_EQ (removalsTold(), c.told) << session->brain().queued().joinIntoString ("\n");
 
@@ -179,6 +160,6 @@ TEST_F (CoreDeviceMovesRack, MacroRowsFollowEachRemovalOfAMoveOutOfARackChain)
         ASSERT_TRUE (undo.undo());
         EXPECT_FALSE (undo.canUndo()) << "one undo step";
         EXPECT_EQ (juce::JSON::toString (node->getChainVar(), true), chainBefore);
-        EXPECT_EQ (compTags (voxNode()).size(), voxComps);
+        EXPECT_EQ (rack_test_queries::compTags (voxNode()).size(), voxComps);
     }
 }
