@@ -54,7 +54,7 @@ TEST_F (AppTimerWatchChats, ChatsOlderThan120sAreDroppedAndTheOthersDrained)
 {
     ASSERT_TRUE (script.replaceWithText ("{}"));
     w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
     ASSERT_TRUE (w->startAction ("flush_coedits"));
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 30000));
     ASSERT_TRUE (w->brain.isConnected());
@@ -91,7 +91,7 @@ TEST_F (AppTimerWatchChats, ChatsOlderThan120sAreDroppedAndTheOthersDrained)
 TEST_F (AppTimerWatchChats, WithoutABrainEveryChatIsLost)
 {
     w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
     ASSERT_FALSE (w->brain.isConnected());
 
     {
