@@ -1,10 +1,10 @@
 // Errands of a session window against the real stand-in brain: the join at close and a
-// stuck worker, the dispatcher's order as the brain receives it, the session timer's queued
-// jobs. (One errand at a time, a scratch folder made a
+// stuck worker, the session timer's queued jobs. (One errand at a time, a scratch folder made a
 // project by an errand and a clip job dropped when the brain cannot be reached are the
-// session's: tests/core/CoreBrainErrandsTests.cpp; a flush that reads stale chains back and
-// the remote tool calls: CoreBrainHousekeepingTests.cpp; the forced stop of a brain that does
-// not wind down after a cancel: CoreBrainLinkTests.cpp; the drain of the asides' answers:
+// session's: tests/core/CoreBrainErrandsTests.cpp; the dispatcher's order as the brain
+// receives it, a flush that reads stale chains back and the remote tool calls:
+// CoreBrainHousekeepingTests.cpp; the forced stop of a brain that does not wind down after a
+// cancel: CoreBrainLinkTests.cpp; the drain of the asides' answers:
 // CoreBrainHousekeepingTests.cpp; what an errand's start does first and the standing copy:
 // CoreErrandStartTests.cpp.)
 
@@ -36,19 +36,6 @@ namespace brain_errands_detail
                 methods.add (line["method"].toString());
 
         return methods;
-    }
-
-    /** The recorded methods up to the first line of the given method (what came after it,
-        such as the session timer's later snapshot pushes, is left out). */
-    inline juce::String methodsUpTo (const juce::File& record, const juce::String& last)
-    {
-        auto methods = recordedMethods (record);
-        const auto at = methods.indexOf (last);
-
-        if (at >= 0)
-            methods.removeRange (at + 1, methods.size());
-
-        return methods.joinIntoString (",");
     }
 
     inline juce::var recordedParams (const juce::File& record, const juce::String& method)
@@ -214,60 +201,6 @@ TEST (AppBrainErrandsStuck, AStuckWorkerIsSetAsideAndAWindowFreedUnderItEndsTheP
 }
 
 //==============================================================================
-TEST_F (AppBrainErrands, TheBrainHearsRenamesCoeditsAndTheSnapshotBeforeTheErrandsOwnRequest)
-{
-    // A project (it has an edit file) with a rename still owed to the brain.
-    {
-        auto w = open ("Song");
-        ASSERT_TRUE (w->saveSession());
-    }
-    home().getChildFile ("Song/pending-renames.json").replaceWithText (R"([["Kick", "Kick 2"]])");
-
-    auto w = open ("Song");
-    ASSERT_FALSE (w->isScratch());
-    // The session timer's own reports (engine facts every few ticks) would join the queue
-    // on a slow machine: this test is about the errand's order alone.
-    w->slowTicks = std::numeric_limits<int>::min() / 2;
-    const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
-    w->queueCoedit (coedit, false);
-    w->storeEditSnapshot (juce::JSON::parse (R"({"seq": 1})"));
-    w->transposeTonic = "D";
-    run (*w, "transpose");
-
-    // Connection 1 is the supervising client's; connection 2 is the window's.
-    EXPECT_EQ (methodsUpTo (record, "transpose"), "auth,auth,hello,recover_inflight,rename_stem,coedit,edit_state,transpose");
-    EXPECT_EQ (recordedParams (record, "rename_stem")["old"].toString(), "Kick");
-    EXPECT_EQ (recordedParams (record, "rename_stem")["new"].toString(), "Kick 2");
-    EXPECT_EQ (recordedParams (record, "coedit")["urls"][0].toString(), coedit);
-    EXPECT_EQ (recordedParams (record, "transpose")["tonic"].toString(), "D");
-    EXPECT_TRUE (w->getPendingRenames().isEmpty());
-
-    // An owed greeting comes first; a routing job continues as the errand of its kind. The
-    // session timer's own edit_state push (the edit changes below) would land among the lines
-    // recorded next: it stops, and a request answered after it has every line sent before.
-    w->stopSessionTimer();
-    ASSERT_FALSE (w->brain.request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isVoid());
-    record.deleteFile();
-    w->helloOwed = true;
-    // The routed stem is a track of the edit: a queued route to a gone one never runs.
-    w->getEdit()->ensureNumberOfAudioTracks (1);
-    tracktion::engine::getAudioTracks (*w->getEdit())[0]->setName ("Kick 2");
-    w->routingJobs.push_back ({ "route_stem", juce::JSON::parse (R"({"stem": "Kick 2", "bus": "drums"})") });
-    run (*w, "routing_job");
-    EXPECT_EQ (methodsUpTo (record, "route_stem"), "hello,edit_state,route_stem");
-    EXPECT_EQ (recordedParams (record, "route_stem")["bus"].toString(), "drums");
-    EXPECT_EQ (w->currentErrand, "route_stem");
-    EXPECT_FALSE (w->helloOwed.load());
-    EXPECT_TRUE (w->routingJobs.empty());
-
-    // A name the dispatcher does not know runs as the agent turn "run".
-    record.deleteFile();
-    w->turnMessage = "make it louder";
-    run (*w, "hello");
-    EXPECT_EQ (methodsUpTo (record, "run"), "edit_state,run");
-    EXPECT_EQ (recordedParams (record, "run")["brief"].toString(), "make it louder");
-}
-
 TEST_F (AppBrainErrands, TheSessionTimerStartsQueuedJobsOneAtATime)
 {
     auto w = open ("Song");

@@ -48,7 +48,7 @@ protected:
         AppStandInBrainTest::SetUp();
         scriptPath->set ({});      // the brain answers every request itself
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
     }
 
     /** A test signal of the brain's own tests (tools/brain/tests/signals.py), written as a WAV file. */
@@ -271,7 +271,9 @@ TEST_F (AppBrainListens, ALoopDroppedOnANewProjectMovesTheSongOnlyToItsTrueTempo
             const juce::ScopedLock sl (w->registerLock);
             return readouts() > before && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning() && w->autoReadoutTicks < 0;
         }, 60000)) << w->statusText;
-        qtest::pumpFor (100);
+
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the readout's posted steps ran";
 
         auto& edit = *w->getEdit();
         const double grid = edit.tempoSequence.getTempo (0)->getBpm();

@@ -63,9 +63,12 @@ namespace chainview_instruments_test
 class AppChainViewInstruments : public AppNoteEditorWindowTest
 {
 protected:
-    int rebuildsAfterPump()
+    /** The dock's rebuilds once the looks posted ahead (and what they posted) ran. */
+    int rebuildsSettled()
     {
-        qtest::pumpFor (30);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_TRUE (qtest::runOnMessageThread ([] {}));
+
         return w->deviceView->rebuilds;
     }
 };
@@ -88,7 +91,7 @@ TEST_F (AppChainViewInstruments, AnInstrumentFocusesTheTrackOpensTheDockAndNames
         SCOPED_TRACE (c.kind);
         ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Vox"})")["ok"]);
         w->dockShown = false;
-        const int before = rebuildsAfterPump();
+        const int before = rebuildsSettled();
         w->setInstrumentOnTrack ("Keys", c.kind);
 
         EXPECT_EQ (status(), c.status);
@@ -97,7 +100,8 @@ TEST_F (AppChainViewInstruments, AnInstrumentFocusesTheTrackOpensTheDockAndNames
         EXPECT_EQ (w->selectedTrackNames, juce::StringArray ("Keys"));
         EXPECT_EQ (w->samplerEditor != nullptr, c.samplerEditor);
         EXPECT_EQ (w->drumRackEditor != nullptr, c.drumRack);
-        EXPECT_GT (rebuildsAfterPump(), before);
+        qtest::pumpUntil ([&] { return w->deviceView->rebuilds > before; }, 5000);
+        EXPECT_GT (w->deviceView->rebuilds, before);
         w->closeDrumRack();
     }
 
@@ -122,7 +126,7 @@ TEST_F (AppChainViewInstruments, TheDocksAddMenuPutsAnInstrumentOnTheTrackAsEver
     w->setVisible (true);
     w->dockShown = true;
     w->updateView();
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->isShowing() && w->deviceView->isShowing(); }, 10000));
     qtest::PeerMouse mouse (*w);
 
     struct Case
@@ -151,7 +155,7 @@ TEST_F (AppChainViewInstruments, TheDocksAddMenuPutsAnInstrumentOnTheTrackAsEver
         w->selectedTrackNames = juce::StringArray ("Vox", c.track);
         w->deviceView->lastSignature = {};
         w->deviceView->syncFromChain();
-        qtest::pumpFor (30);
+        qtest::pumpUntil ([this] { return w->deviceView->addTile.isShowing(); }, 5000);
         ASSERT_TRUE (w->deviceView->addTile.isShowing());
         qtest::StatusLines lines (*w);
 
@@ -171,7 +175,7 @@ TEST_F (AppChainViewInstruments, TheDocksAddMenuPutsAnInstrumentOnTheTrackAsEver
         EXPECT_EQ (w->samplerEditor != nullptr, samplerPlugin);
         w->closeDrumRack();
         w->closeSamplerEditor();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the closes' posted work ran before the next case";
     }
 
     juce::PopupMenu::dismissAllActiveMenus();
@@ -182,7 +186,7 @@ TEST_F (AppChainViewInstruments, ARefusedInstrumentOnlyRebuildsTheMainView)
 {
     ASSERT_TRUE ((bool) run ("track.select", R"({"track":"Vox"})")["ok"]);
     w->dockShown = false;
-    const int before = rebuildsAfterPump();
+    const int before = rebuildsSettled();
 
     w->setInstrumentOnTrack ("Nowhere", "synth");
 
@@ -191,7 +195,8 @@ TEST_F (AppChainViewInstruments, ARefusedInstrumentOnlyRebuildsTheMainView)
     EXPECT_EQ (w->focusedNode, "Vox");
     EXPECT_EQ (w->samplerEditor, nullptr);
     EXPECT_EQ (w->drumRackEditor, nullptr);
-    EXPECT_GT (rebuildsAfterPump(), before);
+    qtest::pumpUntil ([&] { return w->deviceView->rebuilds > before; }, 5000);
+    EXPECT_GT (w->deviceView->rebuilds, before);
 }
 
 TEST_F (AppChainViewInstruments, TheCardsKnownBandsGetTheirEdgesAndAFailedMatchKeepsThemWithoutAName)

@@ -166,7 +166,8 @@ TEST_F (AppChainViewWiring, TheTwoTrackRulesPickTheViewsTrack)
         asked.clear();
         w->sayStatus ("idle");
         c.act (*c.view);
-        qtest::pumpFor (30);   // the posted callbacks run
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the callbacks posted ahead of this one ran";
+        qtest::pumpUntil ([&] { return asked.joinIntoString ("|") == c.expected; }, 5000);
         EXPECT_EQ (asked.joinIntoString ("|"), c.expected) << c.name;
     }
 
@@ -209,7 +210,8 @@ TEST_F (AppChainViewWiring, WithNothingFocusedTheMasterHostsAndMidiLearnWaits)
     {
         asked.clear();
         c.act();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the callbacks posted ahead of this one ran";
+        qtest::pumpUntil ([&] { return asked.joinIntoString ("|") == c.expected; }, 5000);
         EXPECT_EQ (asked.joinIntoString ("|"), c.expected) << c.name;
     }
 
@@ -236,7 +238,7 @@ TEST_F (AppChainViewWiring, PostedCallbacksDoNothingOnceTheirViewOrWindowIsGone)
         auto& zoom = openZoom ({});
         call (zoom);
         w->closeDeviceZoom();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the calls posted ahead of this one ran";
         EXPECT_TRUE (asked.isEmpty()) << asked.joinIntoString ("|");
     }
 
@@ -251,7 +253,7 @@ TEST_F (AppChainViewWiring, PostedCallbacksDoNothingOnceTheirViewOrWindowIsGone)
         w->onCommandSeen = [&seen] (const juce::String&, const juce::var&) { ++seen; };
         call (*w->deviceView);
         w.reset();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the calls posted ahead of this one ran";
     }
 
     EXPECT_EQ (seen, 0);
@@ -382,7 +384,7 @@ TEST_F (AppChainViewWiring, AZoomViewFollowsTheFocusUnlessPinned)
     EXPECT_EQ (following.nodeId, "Kick");
     EXPECT_EQ (w->zoomHost.stem, "Kick");
     EXPECT_EQ (following.hostTrackId(), "Kick");
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "a close posted by the focus ran ahead of this";
     EXPECT_EQ (zoomView(), &following) << "a zoom view that follows stays open";
     w->closeDeviceZoom();
 
@@ -390,7 +392,7 @@ TEST_F (AppChainViewWiring, AZoomViewFollowsTheFocusUnlessPinned)
     w->selectNode ("Vox");
     openZoom ("Vox");
     w->selectNode ("Vox");
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "a close posted by the focus ran ahead of this";
     EXPECT_NE (zoomView(), nullptr);
     w->selectNode ("Bass");
     EXPECT_NE (zoomView(), nullptr) << "the close is posted";

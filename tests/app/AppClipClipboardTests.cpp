@@ -1,8 +1,8 @@
 // The clip clipboard's commands on the window's own view: copy, cut and paste of the clips of
-// the lanes the view has selected (the view's own edits of its lanes), and whole tracks copied
-// and pasted through the window's track clipboard. The same on a headless session's selected
-// tracks, a paste with nothing copied and the clipboard by address are tested headless
-// (tests/core/CoreClipLaneGroupTests.cpp, tests/core/CoreClipClipboardTests.cpp).
+// the lanes the view has selected (the view's own edits of its lanes). The same on a headless
+// session's selected tracks, whole tracks copied and pasted, a paste with nothing copied and
+// the clipboard by address are tested headless (tests/core/CoreClipLaneGroupTests.cpp,
+// tests/core/CoreClipClipboardTests.cpp, tests/core/CoreTrackClipboardTests.cpp).
 #include "tests/app/AppClipFixture.h"
 
 #include "daw/session/DawTrackClipboard.h"
@@ -62,27 +62,4 @@ TEST_F (AppClipClipboard, CutWithTwoLanesTakesEveryClipOfBothInOneStep)
     EXPECT_EQ (spans (0), "");
     EXPECT_EQ (spans (1), "");
     EXPECT_EQ (undoName(), "cut clips");
-}
-
-TEST_F (AppClipClipboard, AWholeTrackCopiedPastesAsANewTrackAndRefusesATimeOrTarget)
-{
-    addWave (0, 1.0, 2.0);
-    expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
-    const auto copied = run ("clip.copy", R"({"track": "Audio 1"})");
-    EXPECT_EQ (juce::JSON::toString (copied, true), R"({"ok": true, "copied": "track", "count": 1, "tracks": ["Audio 1"]})");
-    EXPECT_TRUE (ArrangeView::sharedClipClipboard().empty()) << "copying tracks empties the clip clipboard";
-
-    EXPECT_EQ (errorOf (run ("clip.paste", R"({"at_s": 3})")),
-               "clip.paste: paste it with no `track` or `at_s` - what was copied is 1 track, which pastes as new tracks");
-    const auto pasted = run ("clip.paste");
-    expectOk (pasted);
-    EXPECT_EQ (pasted["pasted"].toString(), "track");
-    // The copied track still exists: the paste is a copy right below it.
-    ASSERT_EQ (te::getAudioTracks (edit()).size(), 3);
-    EXPECT_EQ (te::getAudioTracks (edit())[1]->getName(), "Audio 3");
-    EXPECT_EQ (te::getAudioTracks (edit())[1]->getClips().size(), 1);
-    EXPECT_NE (te::getAudioTracks (edit())[1]->itemID, track (0).itemID);
-
-    EXPECT_EQ (errorOf (run ("clip.copy", R"({"track": "master"})")),
-               "clip.copy: master is not a track that can be copied (a regular track - not the master, a group, a return or a VCA)");
 }

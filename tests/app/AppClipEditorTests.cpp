@@ -204,7 +204,7 @@ TEST_F (AppClipEditor, ARefusedEditEndsTheDragAndTheCellShowsTheClipAgain)
     cell.mouseDrag (clipMouseAt (cell, { 20.0f, 8.0f }, down));
     EXPECT_FALSE (cell.dragging);
     EXPECT_NEAR (cell.value, 2.0, 1.0e-9);
-    qtest::pumpFor (10);
+    EXPECT_TRUE (qtest::pumpUntil ([&cell] { return std::abs (cell.value) < 1.0e-9; }, 5000));
     EXPECT_NEAR (cell.value, 0.0, 1.0e-9);
 }
 
@@ -377,7 +377,7 @@ TEST_F (AppClipEditor, OnlyTheNewestRequestIsShownAndSupersededJobsStop)
     pane.requestPeaks (wav, 0.0, 2.0, false);
     pane.requestPeaks (wav, 0.0, 1.0, true);
     ASSERT_TRUE (qtest::pumpUntil ([&pane] { return pane.jobCounts->posted == 2; }, 20000));
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([&pane] { return pane.resultsDropped >= 1 && ! pane.loading; }, 20000));
     AudioClipView::WavePane::stopSupersededJobs = true;
     EXPECT_EQ (pane.requestSerial, 3);
     EXPECT_FALSE (pane.loading);
@@ -469,7 +469,7 @@ TEST_F (AppClipEditor, AGoneClipClosesThePanelAndAnswersFalse)
     reply->setProperty ("ok", false);
     reply->setProperty ("reason", "no confident key in this sample");
     w->takeKeyMatch (juce::var (reply), job);
-    qtest::pumpFor (10);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return panel->statusLabel.getText() == "no confident key in this sample"; }, 5000));
     EXPECT_EQ (panel->statusLabel.getText(), "no confident key in this sample");
 
     // The panel's colour: the track's own, else its palette colour; the accent without an arrangement.
@@ -486,7 +486,7 @@ TEST_F (AppClipEditor, AGoneClipClosesThePanelAndAnswersFalse)
     ASSERT_TRUE ((bool) run ("clip.delete", argsOf ({ { "track", "Audio 1" }, { "clip", 0 } }))["ok"]);
     EXPECT_FALSE (w->clipEditorEdit ("pitch", 2.0, false));
     panel->tick();
-    qtest::pumpFor (10);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->audioClipEditor == nullptr; }, 5000));
     EXPECT_EQ (w->audioClipEditor, nullptr);
     EXPECT_EQ (w->audioClipEditorClip, nullptr);
 }

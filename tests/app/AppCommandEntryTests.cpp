@@ -57,7 +57,14 @@ protected:
     {
         ASSERT_TRUE (w->startAction (errand));
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000)) << errand;
-        qtest::pumpFor (100);
+        entryPostedRan();
+    }
+
+    /** Runs the message loop until the steps the turn posted (and what they posted) ran. */
+    static void entryPostedRan()
+    {
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
     }
 
     juce::var resultOf (int id) { return entryReplyLine (record, id)["result"]; }
@@ -120,7 +127,7 @@ TEST_F (AppCommandEntry, ARoutingPayloadKeepsTheUsersLimiterTailAndIsAnsweredAft
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->mixResultsApplied > 0; }, 20000));
     const auto applied = w->lastMixResult;
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
+    entryPostedRan();
 
     const auto result = resultOf (1);
     EXPECT_TRUE ((bool) result["ok"]) << entryText (result);
@@ -247,7 +254,7 @@ TEST_F (AppCommandEntry, ACommandThatNeedsTheUsersYesAsksInAWindowOrIsRefusedWit
     answer (1, "Cancel");
     answer (2, "Do it");
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
+    entryPostedRan();
 
     // Each question was acknowledged first, so the brain knows the user is being asked.
     juce::Array<int> acks;
@@ -286,7 +293,7 @@ TEST_F (AppCommandEntry, ARequestWaitsWhileTheUsersHandIsOnAControlButNotForever
     // While the hand is down nothing is posted; once it lifts, the request goes on.
     w->userHandDown = true;
     std::thread reader ([&] { w->handleBrainRequest ("nope.x", juce::var (new juce::DynamicObject()), 0, reply); });
-    qtest::pumpFor (200);
+    qtest::pumpFor (200);   // kept short: nothing is to be answered while the hand is down
     EXPECT_EQ (answers.load(), 0);
     w->userHandDown = false;
     reader.join();

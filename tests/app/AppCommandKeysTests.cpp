@@ -124,7 +124,7 @@ TEST_F (AppCommandKeys, PerformRunsTheCommandAndShowsItsFailure)
     w->statusText = "before";
     EXPECT_TRUE (w->perform (invocation));
     // Nothing was undone (the edit has no history), so no hint about the engineer's mix
-    // move follows whatever the undo answered.
+    // move follows whatever the undo answered (kept short: nothing is to follow).
     qtest::pumpFor (100);
     EXPECT_FALSE (w->statusText.contains ("Undid")) << w->statusText;
 
@@ -145,7 +145,7 @@ TEST_F (AppCommandKeys, ChangedKeysAreSavedAndComeBackInTheNextWindow)
 
     {
         auto w = open ("A");
-        qtest::pumpFor (50);
+        qtest::pumpFor (50);   // kept short: nothing is to be written
         EXPECT_FALSE (file.exists()) << "opening a window writes no key mappings";
 
         w->commandManager.getKeyMappings()->addKeyPress (snap, chord);
@@ -176,7 +176,7 @@ TEST_F (AppCommandKeys, ABrokenOrMissingFileKeepsTheDefaults)
         auto w = open();
         EXPECT_EQ (commandFor (*w, juce::KeyPress (juce::KeyPress::spaceKey)), idOf ("transport.play_pause")) << text;
         EXPECT_EQ (commandFor (*w, juce::KeyPress ('s', cmd, 0)), idOf ("session.save")) << text;
-        qtest::pumpFor (50);
+        qtest::pumpFor (50);   // kept short: nothing is to be written
         EXPECT_EQ (file.loadFileAsString(), text) << "the user's file is not rewritten at start";
     }
 

@@ -295,7 +295,7 @@ TEST_F (AppAttachFiles, ADropTakesOnlyPicturesAndAClosedWindowDropsItsResults)
     ASSERT_TRUE (qtest::pumpUntil ([this] { return cat::pictureLabels (*w->engineerPanel).size() == 1; }, 20000));
     EXPECT_EQ (w->pictureWorkersStarted.load(), before + 1);
     EXPECT_EQ (cat::pictureLabels (*w->engineerPanel)[0], "a.png");
-    qtest::pumpFor (200);
+    qtest::pumpFor (200);   // kept short: the text file is never prepared, so nothing marks its end
     EXPECT_EQ (cat::pictureLabels (*w->engineerPanel).size(), 1) << "notes.txt is not prepared";
     EXPECT_TRUE (w->engineerPanel->feed.blocks.empty()) << "and says nothing";
 
@@ -305,7 +305,7 @@ TEST_F (AppAttachFiles, ADropTakesOnlyPicturesAndAClosedWindowDropsItsResults)
         big.add (cat::writePng (folder.getChildFile ("big" + juce::String (i) + ".png"), 3000, 2000).getFullPathName());
     w->attachPictureFiles (big);
     w.reset();
-    qtest::pumpFor (1500);
+    qtest::pumpFor (1500);   // kept: the workers end on their own, after the window; nothing is to arrive or fail
     SUCCEED();
 }
 
@@ -384,7 +384,7 @@ TEST_F (AppPictureOpen, OnlyStoredNonExecutablePicturesOpenWithTheirPathAsTheOnl
     click ("~/elsewhere.png");
     click ("attachments/$(touch pwned).png");
     ASSERT_TRUE (qtest::sleepUntil ([this] { return openedLines().size() == 4; }, 10000));
-    qtest::pumpFor (300);
+    qtest::pumpFor (300);   // kept short: no further opening is to come
     EXPECT_EQ (openedLines().joinIntoString ("|"), a.getFullPathName() + "|--|" + odd.getFullPathName() + "|--");
 
     for (const auto& where : { home(), attachments, juce::File::getCurrentWorkingDirectory(), bin, w->getBrainFolder() })

@@ -139,7 +139,7 @@ TEST_F (AppDamagedFiles, EveryDamagedEditIsKeptAsideByteForByteAndTheProjectRebu
 
         qtest::AlertRecord alerts;
         auto w = std::make_unique<DawComponent> (folder);
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->armed; }, 10000)) << "the posted load settled";
 
         const auto kept = keptEdits (folder);
         ASSERT_EQ (kept.size(), 1) << c.name;
@@ -244,7 +244,7 @@ TEST_F (AppDamagedFiles, TheKeptAsideNoticeStaysUntilSeen)
     qtest::AlertRecord alerts;
     auto w = std::make_unique<DawComponent> (folder);
     w->setSize (1200, 800);
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::pumpUntil ([&w] { return w->armed; }, 10000)) << "the posted load settled";
     const auto kept = keptEdits (folder);
     ASSERT_EQ (kept.size(), 1);
     const auto notice = w->heldNotice;
@@ -252,7 +252,8 @@ TEST_F (AppDamagedFiles, TheKeptAsideNoticeStaysUntilSeen)
 
     // The engineer starting (and any later passing text) does not push it off the status line.
     w->setStatus (juce::String::fromUTF8 ("starting the engineer\xe2\x80\xa6"));
-    qtest::pumpFor (1700);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the posted status ran";
+    qtest::pumpFor (1700);   // kept: a passing text's time on the line goes by and the notice is still shown
     EXPECT_EQ (w->shownStatusText(), notice);
     EXPECT_EQ (qtest::timesSaid (*w->engineerPanel, juce::String::fromUTF8 ("\xe2\x9a\xa0 ") + notice), 1) << "in the feed";
 
@@ -268,7 +269,7 @@ TEST_F (AppDamagedFiles, TheKeptAsideNoticeStaysUntilSeen)
     w->addToDesktop (0);
     w->setVisible (true);
     w->holdNotice ("a kept-aside notice");
-    qtest::pumpFor (30);
+    EXPECT_TRUE (qtest::pumpUntil ([&w] { return w->shownStatusText() == "a kept-aside notice"; }, 5000));
     EXPECT_EQ (w->shownStatusText(), "a kept-aside notice");
     EXPECT_EQ (alerts.shown.size(), 1u) << "no alert of its own";
     qtest::PeerMouse mouse (*w);

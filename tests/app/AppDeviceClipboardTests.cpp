@@ -39,7 +39,7 @@ namespace
             ArrangeView::sharedClipClipboard().clear();
             TrackClipboard::instance().clear();
             w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (20);
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
             ASSERT_NE (w->deviceView, nullptr);
             auto& e = edit();
 
@@ -247,7 +247,7 @@ TEST_F (AppDeviceClipboard, ACutThatCopiedNothingRemovesNothing)
     // Only a hosted plug-in selected: its state is its own, so nothing is copied or cut.
     showWithSelected ("A", { { "plugin", -1, hosted } });
     EXPECT_EQ (text (run ("clip.cut")), R"({"ok": true, "cut": "device", "count": 0})");
-    qtest::pumpFor (30);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return w->statusText == "nothing copied: a hosted plug-in's state is its own"; }, 5000));
     EXPECT_EQ (list.size(), plugins) << "the plug-in stays on its track";
     EXPECT_EQ (devicesOf ("A"), "comp");
     EXPECT_EQ (w->statusText, "nothing copied: a hosted plug-in's state is its own");
@@ -255,7 +255,7 @@ TEST_F (AppDeviceClipboard, ACutThatCopiedNothingRemovesNothing)
     // With a device beside it, the cut takes the device and still leaves the plug-in.
     showWithSelected ("A", { { "plugin", -1, hosted }, { "comp", 0, -1 } });
     EXPECT_EQ (text (run ("clip.cut")), R"({"ok": true, "cut": "device", "count": 1})");
-    qtest::pumpFor (30);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return devicesOf ("A").isEmpty(); }, 5000));
     EXPECT_EQ (list.size(), plugins);
     EXPECT_EQ (devicesOf ("A"), "");
 

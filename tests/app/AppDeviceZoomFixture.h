@@ -4,6 +4,7 @@
 // window (Bass with its chain node, Keys a MIDI track) and an audio track "Vox" whose chain
 // holds an EQ band, three compressors with a lane and a modulator each, and the strip width.
 #include "tests/app/AppRackCommandsFixture.h"
+#include "tests/support/RackTestQueries.h"
 
 #include "daw/devices/DeviceZoomFollowUp.h"
 #include "daw/devices/RackChainMeta.h"
@@ -49,15 +50,7 @@ namespace app_device_zoom_tests
         te::DeviceChainPlugin& voxNode()        { return *w->nodeForTrack ("Vox"); }
 
         /** The tags of the node's compressors, in chain order. */
-        static juce::StringArray compTags (te::DeviceChainPlugin& node)
-        {
-            juce::StringArray tags;
-            if (const auto chain = node.getChainVar(); auto* entries = chain["entries"].getArray())
-                for (auto& e : *entries)
-                    if (e["type"].toString() == "comp")
-                        tags.add (e["tag"].toString());
-            return tags;
-        }
+        static juce::StringArray compTags (te::DeviceChainPlugin& node)  { return rack_test_queries::compTags (node); }
 
         DeviceChainView* zoom() const            { return dawsession::deviceZoomView (*w); }
 
@@ -79,10 +72,6 @@ namespace app_device_zoom_tests
             return rackNamed ("R");
         }
 
-        static te::DeviceChainPlugin* firstNodeOf (te::RackType& rack)
-        {
-            const auto chains = dawrack::deriveChains (rack);
-            return chains.empty() ? nullptr : dawrack::chainNativeNode (chains.front());
-        }
+        static te::DeviceChainPlugin* firstNodeOf (te::RackType& rack)  { return rack_test_queries::firstChainNode (rack); }
     };
 }

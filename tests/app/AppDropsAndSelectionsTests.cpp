@@ -64,6 +64,18 @@ protected:
 
     te::AudioTrack* track (const juce::String& name)   { return w->trackByExactName (name); }
 
+    /** Runs the message loop until what was posted before (and what that posted in turn, a few
+        rounds deep: the views' rebuilds after a drop, the list's refill) has run and no panel
+        is still sliding into place. */
+    static void dropsPostedRan()
+    {
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}, 10000));
+
+        // A panel that opens or closes slides into place.
+        ASSERT_TRUE (qtest::pumpUntil ([] { return ! juce::Desktop::getInstance().getAnimator().isAnimating(); }, 10000));
+    }
+
     juce::String instrumentOf (const juce::String& name)
     {
         auto* t = track (name);
@@ -76,7 +88,15 @@ protected:
         if (w->browser->tab != 1)
             w->browser->showTab (1);
 
-        qtest::pumpFor (100);
+        auto listed = [this, &kind]
+        {
+            for (const auto& item : w->browser->devicesList.getItems())
+                if (item.drag == "pelbrowser:instrument:" + kind)
+                    return true;
+            return false;
+        };
+        dropsPostedRan();
+        qtest::pumpUntil (listed, 5000);
         const auto& items = w->browser->devicesList.getItems();
 
         for (int i = 0; i < (int) items.size(); ++i)
@@ -133,11 +153,14 @@ TEST_F (AppDropsAndSelections, AnInstrumentDraggedFromTheBrowserSaysWhatItWillDo
           0, "Vox", "" },
     };
 
+    juce::uint32 lastPress = 0;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         w->selectNode ("Bass");
-        qtest::pumpFor (30);
+        dropsPostedRan();
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->arrangeView->selectedTracks == juce::StringArray ("Bass"); }, 5000));
         auto& v = *w->arrangeView;
         const auto before = instrumentOf (c.changed);
         const int lanesBefore = te::getAudioTracks (edit()).size();
@@ -147,7 +170,7 @@ TEST_F (AppDropsAndSelections, AnInstrumentDraggedFromTheBrowserSaysWhatItWillDo
         if (lane >= 0)
         {
             v.revealTrack (c.lane);
-            qtest::pumpFor (30);
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return v.getLocalBounds().contains (v.getWidth() / 2, v.laneTop (lane) + v.laneH (lane) / 2); }, 5000));
         }
 
         const int y = lane >= 0 ? v.laneTop (lane) + v.laneH (lane) / 2 : v.laneTop (last) + v.laneH (last) + 30;
@@ -165,7 +188,12 @@ TEST_F (AppDropsAndSelections, AnInstrumentDraggedFromTheBrowserSaysWhatItWillDo
         ASSERT_GE (row, 0) << "the Devices list drags " << c.kind;
         const auto from = w->browser->devicesList.listBox.getRowPosition (row, true).getCentre();
 
+        // A press where the last case's press was, within the double-click time, would be a
+        // double click on the row (which adds the instrument at once): the time has to pass.
+        qtest::pumpUntil ([&lastPress] { return juce::Time::getMillisecondCounter() - lastPress > (juce::uint32) juce::MouseEvent::getDoubleClickTimeout() + 50; },
+                          juce::MouseEvent::getDoubleClickTimeout() + 1000);
         qtest::PeerMouse mouse (*w);
+        lastPress = juce::Time::getMillisecondCounter();
         mouse.down (w->browser->devicesList.listBox, from);
         mouse.drag (w->browser->devicesList.listBox, from + juce::Point<int> (12, 4));
         mouse.drag (w->browser->devicesList.listBox, from + juce::Point<int> (30, 8));
@@ -185,7 +213,8 @@ TEST_F (AppDropsAndSelections, AnInstrumentDraggedFromTheBrowserSaysWhatItWillDo
         EXPECT_TRUE (qtest::pumpUntil ([&] { return te::getAudioTracks (edit()).size() == lanesBefore + c.newTracks
                                                     && instrumentOf (c.changed) == c.instrument; }, 15000))
             << "tracks " << te::getAudioTracks (edit()).size() << ", " << c.changed << ": " << instrumentOf (c.changed);
-        qtest::pumpFor (30);
+        qtest::pumpUntil ([this] { return w->arrangeView->dropHint.isEmpty(); }, 5000);
+        dropsPostedRan();
 
         if (c.newTracks > 0)
         {
@@ -243,7 +272,6 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
         const auto thumb = juce::Point<int> (s.fader.getWidth() / 2,
                                              (int) (s.fader.getHeight() * (1.0 - (s.fader.getValue() + 60.0) / 66.0)));
         mouse.dragFromTo (s.fader, thumb, thumb + juce::Point<int> (0, 40), 6);
-        qtest::pumpFor (30);
     };
     /** The strip's fader frame, as painted. */
     auto frameAccentPixels = [this] (const juce::String& name)
@@ -284,7 +312,7 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
                   ASSERT_EQ (v.layout.laneAt (at.y), v.laneNames.indexOf (names[i]));
                   mouse.click (v, at,
                                i == 0 ? juce::ModifierKeys() : juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
-                  qtest::pumpFor (20);
+                  EXPECT_TRUE (qtest::pumpUntil ([&] { return w->selectedTrackNames.contains (names[i]); }, 5000)) << names[i];
               }
           },
           "A,B,C,D", "" },
@@ -297,7 +325,7 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
                   const int row = w->headRowIds().indexOf (name);
                   ASSERT_GE (row, 0);
                   mouse.click (column, { 80, w->laneLayout.top (row) + 10 }, mods);   // the name bar
-                  qtest::pumpFor (20);
+                  EXPECT_TRUE (qtest::pumpUntil ([&] { return w->selectedTrackNames.contains (name); }, 5000)) << name;
               }
           },
           "A,B,C,D", "A,B,C,D" },
@@ -319,6 +347,7 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
         const int plainFrame = frameAccentPixels ("A");
 
         c.select();
+        qtest::pumpUntil ([&] { return w->selectedTrackNames.joinIntoString (",") == c.selected && gangedStrips() == c.ganged; }, 5000);
         EXPECT_EQ (w->selectedTrackNames.joinIntoString (","), c.selected);
         EXPECT_EQ (gangedStrips(), c.ganged);
         paintNow();
@@ -331,6 +360,17 @@ TEST_F (AppDropsAndSelections, AClipSelectionLeavesTheFadersAloneATrackSelection
                 EXPECT_LE (frameAccentPixels (name), plainFrame + 4) << name << ": no frame without a gang";
 
         dragFader ("A");
+        const bool gangMoved = qtest::pumpUntil ([&]
+        {
+            const float a = levelDb ("A");
+            if (a >= -0.5f)
+                return false;
+            for (const auto& name : names)
+                if (name != "A" && std::abs (levelDb (name) - (gang ? a : 0.0f)) > 0.06f)
+                    return false;
+            return true;
+        }, 5000);
+        EXPECT_TRUE (gangMoved) << fadersDb();
         const float moved = levelDb ("A");
         ASSERT_LT (moved, -0.5f) << "the drag moved the fader: " << fadersDb();
 
@@ -361,7 +401,14 @@ TEST_F (AppDropsAndSelections, TheDocksAddTileStaysPutAsTheChainFills)
         SCOPED_TRACE (c.type);
         view->addDevice (c.type);
         ASSERT_TRUE (qtest::pumpUntil ([&] { return (int) view->stripOrder.size() >= c.devices; }, 10000));
-        qtest::pumpFor (30);
+        // The new device's box is laid out after it is listed.
+        qtest::pumpUntil ([&]
+        {
+            for (auto* box : view->stripOrder)
+                if (box->getScreenBounds().intersects (emptyTile))
+                    return false;
+            return tileOnScreen() == emptyTile;
+        }, 5000);
 
         EXPECT_EQ (tileOnScreen(), emptyTile) << "the add tile keeps its place";
 
@@ -374,9 +421,10 @@ TEST_F (AppDropsAndSelections, TheDocksAddTileStaysPutAsTheChainFills)
         ASSERT_TRUE (first->powerButton.getToggleState());
         qtest::PeerMouse mouse (*w);
         mouse.click (*w, w->getLocalPoint (nullptr, emptyTile.getCentre()));
-        qtest::pumpFor (30);
+        qtest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 5000);
         EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()) << "the click opened the add menu";
-        qtest::pumpFor (30);
+        EXPECT_TRUE (qtest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000))
+            << "the add menu went";
         EXPECT_TRUE (first->powerButton.getToggleState()) << "the first device is still on";
     }
 }
@@ -406,7 +454,8 @@ TEST_F (AppDropsAndSelections, AnInstrumentSwitchedOffShowsOnItsHeaderAndItsStri
         SCOPED_TRACE (on ? "on" : "off");
         synth->setEnabled (on);
         EXPECT_TRUE (qtest::pumpUntil ([&] { return w->stripFor ("Lead")->instrumentOff == ! on; }, 5000));
-        qtest::pumpFor (200);   // the header's slow refresh
+        // The header shows it on its slow refresh.
+        qtest::pumpUntil ([&] { return (pixelsNear (headerPicture(), offInk, 30) > 12) == ! on; }, 5000);
         paintNow();
 
         EXPECT_EQ (pixelsNear (headerPicture(), offInk, 30) > 12, ! on) << "the header's mark";

@@ -201,6 +201,14 @@ protected:
                                                        && w->arrangeView != nullptr && w->arrangeView->isShowing(); }, 30000));
     }
 
+    /** Runs the message loop until what was posted before (and what that posted in turn, a few
+        rounds deep: the dock's rebuild, the list's refill) has run. */
+    static void leavePostedRan()
+    {
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}, 10000));
+    }
+
     void paintNow()
     {
         w->repaint();
@@ -214,7 +222,15 @@ protected:
         if (w->browser->tab != 1)
             w->browser->showTab (1);
 
-        qtest::pumpFor (100);
+        auto listedRow = [this, &label]
+        {
+            for (const auto& item : w->browser->devicesList.getItems())
+                if (item.label == label && item.drag.startsWith ("pelbrowser:"))
+                    return true;
+            return false;
+        };
+        leavePostedRan();
+        qtest::pumpUntil (listedRow, 5000);
         const auto& items = w->browser->devicesList.getItems();
 
         for (int i = 0; i < (int) items.size(); ++i)
@@ -291,7 +307,8 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
     {
         SCOPED_TRACE (c.what);
         w->selectNode ("Vox");
-        qtest::pumpFor (60);
+        leavePostedRan();
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->deviceView != nullptr && w->deviceView->nodeId == "Vox"; }, 5000));
         const auto windowsBefore = desktopWindows();
         WorkWatch work (edit().state, *w, windowsBefore);
         const int devicesBefore = (int) w->deviceView->stripOrder.size();
@@ -312,7 +329,6 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
             {
                 mouse.click (tile, tile.getLocalBounds().getCentre());
                 ASSERT_TRUE (qtest::pumpUntil ([] { return app_drops_leave_nothing::menuShowing(); }, 10000)) << "the tile opens its menu";
-                qtest::pumpFor (300);
 
                 qtest::pumpUntil ([&]
                 {
@@ -386,6 +402,9 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
             for (int step = 1; step <= 4; ++step)
                 mouse.drag (*over, to + juce::Point<int> (0, step - 4));
 
+            // Kept on time: the drag's picture settles where it lies on the drag image's own
+            // timer (its window or its place inside the window), which no state here names; a
+            // picture measured before that is not where it is when the drop repaints.
             qtest::pumpFor (60);
 
             for (auto* d : desktopWindows())
@@ -404,7 +423,13 @@ TEST_F (AppDropsLeaveNothing, ADropOrAMenuChoiceLeavesNoPictureBehind)
         }
 
         ASSERT_TRUE (settledAfterGesture()) << "the drag, the menu and their animations end";
-        qtest::pumpFor (100);
+
+        // The gesture's work changes the edit; the picture let go over the transport bar does
+        // nothing, which a short look confirms.
+        if (c.target != Target::transportBar)
+            qtest::pumpUntil ([&work] { return work.seen; }, 10000);
+        else
+            qtest::pumpFor (100);
 
         if (juce::String (c.check).isNotEmpty() && c.target != Target::lane)
             EXPECT_TRUE (qtest::pumpUntil ([&] { return (int) w->deviceView->stripOrder.size() > devicesBefore; }, 10000))
@@ -482,7 +507,6 @@ TEST_F (AppDropsLeaveNothing, ThePinnedMasterRowNeverCoversAHeaderWhileAnEditorI
         w->dockShown = c.editor == Editor::dock;
         w->updateView();
         ASSERT_TRUE (qtest::pumpUntil ([&] { return c.editor != Editor::pianoRoll || (w->pianoRoll != nullptr && w->pianoRoll->isShowing()); }, 10000));
-        qtest::pumpFor (100);
 
         if (c.editor == Editor::pianoRoll)
             ASSERT_TRUE (w->bottomEditorOpen());
@@ -545,10 +569,44 @@ TEST_F (AppDropsLeaveNothing, ThePinnedMasterRowNeverCoversAHeaderWhileAnEditorI
             }
         };
 
+        // The column follows the arrangement's layout once the window's posted updates ran: the
+        // master rows level and each showing lane's power key beside it (what check() asserts).
+        const auto laidOut = [&]
+        {
+            const auto masterInHeads = heads.localAreaToGlobal (juce::Rectangle<int> (0, layout.lanesBottom, heads.getWidth(), layout.masterHeight));
+            const auto masterInView = v.localAreaToGlobal (juce::Rectangle<int> (0, v.laneTop (lanes), v.getWidth(), v.laneH (lanes)));
+
+            if (masterInHeads.getY() != masterInView.getY() || masterInHeads.getHeight() != masterInView.getHeight())
+                return false;
+
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                const int top = v.laneTop (lane);
+
+                if (top < layout.lanesTop || top + 24 > layout.lanesBottom)
+                    continue;
+
+                juce::Array<juce::Component*> power;
+                collect (heads, [&] (juce::Component& x) { return titleOf (x) == "Power, " + v.laneNames[lane]; }, power);
+
+                if (power.size() != 1)
+                    return false;
+
+                const auto seen = visibleOnScreen (*power.getFirst());
+                const int laneTopOnScreen = v.localPointToGlobal (juce::Point<int> (0, top)).y;
+
+                if (seen.isEmpty() || seen.getY() < laneTopOnScreen || seen.getBottom() > laneTopOnScreen + v.laneH (lane))
+                    return false;
+            }
+
+            return true;
+        };
+
         // As the editor opened, then scrolled to the top, the middle and the bottom (as the
         // wheel scrolls: the layout moved, the arrangement tells the window).
         {
             SCOPED_TRACE ("as opened");
+            qtest::pumpUntil (laidOut, 5000);
             check();
         }
 
@@ -564,7 +622,7 @@ TEST_F (AppDropsLeaveNothing, ThePinnedMasterRowNeverCoversAHeaderWhileAnEditorI
                 v.onLanesChanged();
 
             v.repaint();
-            qtest::pumpFor (60);
+            qtest::pumpUntil (laidOut, 5000);
             paintNow();
             check();
         }

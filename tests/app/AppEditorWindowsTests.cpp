@@ -152,8 +152,9 @@ TEST_F (AppEditorWindows, WindowsOfPluginsThatGoOrAreRemadeCloseAtTheNextProcess
 
         if (c.stays)
         {
-            // What the change and the window's next tick would close, it leaves.
-            qtest::pumpFor (50);
+            // What the change and the window's next tick would close, it leaves (the close the
+            // change posts has run ahead of this look).
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
             w->closePluginEditorIfOrphaned();
             EXPECT_EQ (w->editorWindows.size(), 1u) << c.what;
         }
@@ -175,7 +176,7 @@ TEST_F (AppEditorWindows, ShotsAreTakenAfterOpeningAndAtClosing)
     auto shot = dawpreview::getCached ("QTestSynth");
     ASSERT_TRUE (shot.isValid()) << "the generic editor is shot at half scale";
     dawpreview::memCache().clear();
-    qtest::pumpFor (1000);
+    qtest::pumpFor (1000);   // kept: the shot's timer would have fired in this time, and it is to find nothing
     EXPECT_FALSE (dawpreview::memCache().count ("QTestSynth")) << "the timer's shot found nothing";
 
     // An empty key is never shot.
@@ -209,7 +210,7 @@ TEST_F (AppEditorWindows, ShotsAreTakenAfterOpeningAndAtClosing)
     w->openExternalPluginWindow (crash);
     ASSERT_EQ (w->editorWindows.size(), 1u);
     EXPECT_TRUE (record (0)->ownEditor);
-    qtest::pumpFor (1100);
+    qtest::pumpFor (1100);   // kept: the shot is taken on a timer after the window opens, which nothing marks
     w->closeEditorWindow (record (0)->id);
     EXPECT_FALSE (dawpreview::getCached ("QTestCrash").isValid());
 }
@@ -283,7 +284,7 @@ TEST_F (AppEditorWindows, AnEditorOpenWhenARunEndedIsAskedAboutBeforeItOpensAgai
     EXPECT_TRUE (asked[0].text.contains ("was open when Quorvel last ended")) << asked[0].text;
     ASSERT_EQ (asked[0].buttons.size(), 2u);
     EXPECT_EQ (asked[0].buttons[0].text, "Open");
-    qtest::pumpFor (200);
+    qtest::pumpFor (200);   // kept short: while asked, nothing opens
     EXPECT_TRUE (w->editorWindows.empty());
     EXPECT_TRUE (dawguard::editorCrashedBefore (paths, "QTestGain"));
 

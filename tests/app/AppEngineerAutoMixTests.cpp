@@ -63,7 +63,14 @@ protected:
         const auto added = user ("device.add", R"({"track": "master", "type": "limiter",
                                                  "params": {"target_lufs_i": -14, "ceiling_dbtp": -1}})");
         ASSERT_TRUE ((bool) added["ok"]) << juce::JSON::toString (added);
-        qtest::pumpFor (50);
+        autoMixPostedRan();
+    }
+
+    /** Runs the message loop until what was posted before (and what that posted in turn) ran. */
+    static void autoMixPostedRan()
+    {
+        for (int round = 0; round < 3; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
     }
 
     /** A synth track with a clip of two notes, made as the user makes it; answers its name. */
@@ -188,7 +195,7 @@ protected:
         ASSERT_GE (row, 0) << feed();
 
         ASSERT_TRUE ((bool) user (userKey, userArgs)["ok"]) << userKey;
-        qtest::pumpFor (100);
+        autoMixPostedRan();
 
         if (withTheKey)
         {
@@ -582,7 +589,7 @@ TEST_F (AppEngineerAutoMix, TheFeedsUndoRunLinkClickedWhileAReadoutHoldsTheErran
     showWithEngineer();
     auto& panel = *w->engineerPanel;
     panel.feed.scrollBlockIntoView (row);
-    qtest::pumpFor (30);
+    autoMixPostedRan();
     {
         juce::Image shot (juce::Image::RGB, juce::jmax (1, panel.feed.getWidth()), juce::jmax (1, panel.feed.getHeight()), true);
         juce::Graphics g (shot);

@@ -28,7 +28,14 @@ namespace
         {
             ASSERT_TRUE (w->startAction ("chat"));
             ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-            qtest::pumpFor (150);
+            feedWindowPostedRan();
+        }
+
+        /** Runs the message loop until the steps the turn posted (and what they posted) ran. */
+        static void feedWindowPostedRan()
+        {
+            for (int round = 0; round < 3; ++round)
+                ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
         }
 
         void TearDown() override
@@ -203,7 +210,7 @@ TEST_F (AppEngineerFeedWindow, ARendersLineHasPlayRowsThatPlayAndASnapshotsLineS
     w->engineerPanel->editor.setText ("make me a pluck and look at the window");
     w->engineerPanel->send();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 120000));
-    qtest::pumpFor (150);
+    feedWindowPostedRan();
 
     const auto rendered = replyTo (1);
     ASSERT_TRUE ((bool) rendered["ok"]) << juce::JSON::toString (rendered);
@@ -274,7 +281,7 @@ TEST_F (AppEngineerFeedWindow, ARendersLineHasPlayRowsThatPlayAndASnapshotsLineS
     // A click on the play row through the window plays the sound on the device.
     ASSERT_NE (w->browser, nullptr);
     panel.feed.scrollBlockIntoView ((int) (renderLine - panel.feed.blocks.data()));
-    qtest::pumpFor (30);
+    feedWindowPostedRan();
     const auto loudestOf = [fake] (int blocks)
     {
         float loudest = 0.0f;

@@ -136,7 +136,7 @@ TEST_F (AppLivePlayback, PlayWithNoAudioOutputSaysSoOnceAndTheClockStaysAtItsSta
     addAudioTrack ("A");
     runOk ("clip.add", R"({"track": "A", "path": ")" + path (tone) + R"(", "start_s": 0})");
     w->getEngine().getDeviceManager().deviceManager.closeAudioDevice();
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the device's change notices posted ahead of this ran";
 
     int shown = 0;
     w->statusShownForTest = [&shown] (const juce::String& text) { shown += text == dawtransport::noOutputNotice() ? 1 : 0; };
@@ -144,7 +144,14 @@ TEST_F (AppLivePlayback, PlayWithNoAudioOutputSaysSoOnceAndTheClockStaysAtItsSta
     for (int press = 0; press < 3; ++press)
     {
         runOk ("transport.play_pause", "{}");
-        qtest::pumpFor (20);
+
+        // The first press shows the notice; a later one that showed it again (or played after
+        // all) would have posted that ahead of this look.
+        if (press == 0)
+            EXPECT_TRUE (qtest::pumpUntil ([&shown] { return shown > 0; }, 5000));
+        else
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
+
         EXPECT_FALSE (transport().isPlaying()) << "press " << press;
         EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 0.0);
     }
@@ -362,7 +369,7 @@ TEST_F (AppLivePlayback, AClipDraggedWhilePlayingIsOneRebuildAtTheReleaseAndHear
     for (double t = 20.2; t <= 22.01; t += 0.2)
     {
         mouse.drag (*view, at (t));
-        qtest::pumpFor (1);
+        qtest::pumpFor (1);   // the loop runs between the moves, as it does under a hand
         fake->processBlock();
     }
 

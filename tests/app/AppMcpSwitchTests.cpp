@@ -304,21 +304,30 @@ TEST_F (AppMcpSwitch, ThePromptNamesTheAppAndItsHostAndEscapeDenies)
 
     // A screenshot of the prompt over the window, for a person to look at.
     alert->toFront (true);
-    qtest::pumpFor (300);
-    const auto shot = qtest::x11::saveScreenshot (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), "mcp-allow-prompt.png");
 
-    if (shot.isValid())
+    // Taken again until the display shows the prompt painted (or there is no shot to take).
+    juce::Image shot;
+    bool varied = false;
+    qtest::pumpUntil ([&]
     {
+        shot = qtest::x11::saveScreenshot (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}), "mcp-allow-prompt.png");
+
+        if (! shot.isValid())
+            return true;
+
         const auto area = alert->getScreenBounds().getIntersection (shot.getBounds());
         const auto first = shot.getPixelAt (area.getX() + 1, area.getY() + 1);
-        bool varied = false;
+        varied = false;
 
         for (int y = area.getY(); y < area.getBottom() && ! varied; y += 3)
             for (int x = area.getX(); x < area.getRight() && ! varied; x += 3)
                 varied = shot.getPixelAt (x, y) != first;
 
+        return varied;
+    }, 5000);
+
+    if (shot.isValid())
         EXPECT_TRUE (varied) << "the prompt's area is not one colour";
-    }
 
     EXPECT_TRUE (static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     qtest::pumpUntil ([] { return alerts().isEmpty(); }, 5000);
@@ -572,7 +581,7 @@ TEST_F (AppMcpSwitch, HeldCallsLeaveAWorkerForDiscoveryAndTheSwitchEndsThemPromp
         }));
 
     ASSERT_TRUE (qtest::pumpUntil ([this] { return received ("mcp_tool") == 1; }, 20000));
-    qtest::pumpFor (300);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return window->mcpServer->connectionsInHand() >= 3; }, 10000)) << "all three calls are held";
 
     // The fourth is busy at once, and a worker is left for discovery.
     auto started = juce::Time::getMillisecondCounter();
@@ -646,7 +655,7 @@ TEST_F (AppMcpSwitch, ReturnAndSpaceDoNothingOnThePromptAClickOnTheWindowLeavesI
     // A click on the main window away from the prompt, then the keys of a user typing there.
     const auto area = window->getScreenBounds();
     hands.click (area.getX() + 40, area.getBottom() - 40);
-    qtest::pumpFor (200);
+    qtest::pumpFor (200);   // kept: what the display delivers is to change nothing, so no event marks its arrival
 
     for (auto* key : { "Return", "space", "Return", "space" })
     {

@@ -58,7 +58,7 @@ namespace mcpwindowtest
     inline std::unique_ptr<DawComponent> openSmallProject (const juce::File& folder)
     {
         auto w = std::make_unique<DawComponent> (folder);
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([&w] { return w->armed; }, 10000);   // the posted load settled
         auto& edit = *w->getEdit();
         edit.ensureNumberOfAudioTracks (3);
         const juce::StringArray names { "Vox", "Kick", "Bass" };
@@ -77,7 +77,7 @@ namespace mcpwindowtest
         auto* vox = te::getAudioTracks (edit)[0];
         vox->insertMIDIClip ("one", { te::TimePosition::fromSeconds (1.0), te::TimePosition::fromSeconds (3.0) }, nullptr);
         vox->insertMIDIClip ("two", { te::TimePosition::fromSeconds (4.5), te::TimePosition::fromSeconds (5.734) }, nullptr);
-        qtest::pumpFor (20);
+        qtest::runOnMessageThread ([] {});   // what the new clips posted ran
         return w;
     }
 

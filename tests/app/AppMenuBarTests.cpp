@@ -96,15 +96,15 @@ TEST_F (AppMenuBar, EditUndoAndRedoUndoARenameWhereverTheFocusRests)
             juce::Component::unfocusAllComponents();
 
         choose (editItem (10778));
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([&] { return firstTrack().getName() == before; }, 5000);
         EXPECT_EQ (firstTrack().getName(), before) << (int) focus;
 
         choose (editItem (10779));
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([&] { return firstTrack().getName() == "Bass"; }, 5000);
         EXPECT_EQ (firstTrack().getName(), "Bass") << (int) focus;
 
         choose (editItem (10778));
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([&] { return firstTrack().getName() == before; }, 5000);
         EXPECT_EQ (firstTrack().getName(), before) << (int) focus;
         w->removeChildComponent (&field);
     }

@@ -26,7 +26,14 @@ protected:
 
         w = std::make_unique<DawComponent> (folder);
         ASSERT_TRUE (qtest::pumpUntil ([&] { return w->getEdit() != nullptr && (int) w->trackedNodes.size() > stems.size(); }, 10000));
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
+    }
+
+    /** Runs the message loop until what was posted before (and what that posted in turn) ran. */
+    static void mixPostedRan()
+    {
+        for (int round = 0; round < 2; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
     }
 
     static juce::var parsed (const juce::String& json)     { return juce::JSON::parse (json); }
@@ -38,7 +45,7 @@ protected:
         const int before = w->mixResultsApplied;
         w->applyChainsAndReadout (result, summary, resync, commandRequest, turn, label);
         ASSERT_TRUE (qtest::pumpUntil ([&] { return w->mixResultsApplied > before; }, 5000));
-        qtest::pumpFor (10);
+        mixPostedRan();
     }
 
     void apply (const char* json, bool resync = false)    { apply (parsed (juce::String::fromUTF8 (json)), resync); }
@@ -65,7 +72,7 @@ protected:
     /** Lets posted work settle, then empties the co-edit queue. */
     void clearQueue()
     {
-        qtest::pumpFor (20);
+        mixPostedRan();
         juce::var taken (new juce::DynamicObject());
         w->takeRenamesAndCoeditsInto (taken);
     }

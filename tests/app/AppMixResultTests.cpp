@@ -37,6 +37,13 @@ namespace mix_result_tests_detail
 {
     namespace te = tracktion::engine;
 
+    /** Runs the message loop until what was posted before (and what that posted in turn) ran. */
+    void mixResultPostedRan()
+    {
+        for (int round = 0; round < 2; ++round)
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
+    }
+
     juce::var parsed (const char* json)     { return juce::JSON::parse (juce::String::fromUTF8 (json)); }
     juce::String utf8 (const char* text)    { return juce::String::fromUTF8 (text); }
 }
@@ -49,7 +56,7 @@ protected:
     void openWindow()
     {
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
     }
 
     /** Hands the result in from this (the message) thread and lets the posted half run. */
@@ -58,7 +65,7 @@ protected:
         const int before = w->mixResultsApplied;
         w->applyChainsAndReadout (result, summary, false, commandRequest, 0, {});
         qtest::pumpUntil ([&] { return w->mixResultsApplied > before; }, 2000);
-        qtest::pumpFor (20);
+        mixResultPostedRan();
     }
 
     using Kind = EngineerPanel::FeedView::Kind;
@@ -97,8 +104,9 @@ TEST_F (AppMixResult, AResultThatIsNoObjectShowsTheErrorAndChangesNothing)
     {
         w->brain.lastError = error;
         w->applyChainsAndReadout (juce::var ("nope"), "mixed", false, false, 0, {});
-        qtest::pumpFor (50);
-        EXPECT_EQ (w->statusText, utf8 ("\xe2\x9a\xa0 ") + (*error != 0 ? juce::String (error) : "brain request failed"));
+        const auto warning = utf8 ("\xe2\x9a\xa0 ") + (*error != 0 ? juce::String (error) : "brain request failed");
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == warning && lastFeed() != nullptr && lastFeed()->text == warning; }, 5000));
+        EXPECT_EQ (w->statusText, warning);
         ASSERT_NE (lastFeed(), nullptr);
         EXPECT_EQ (lastFeed()->text, w->statusText) << "a warning in the feed";
         EXPECT_TRUE (EngineerPanel::isErrorStatus (lastFeed()->text)) << "and never in the transcript";
@@ -338,7 +346,7 @@ TEST_F (AppReadout, ADetectedTempoAlignsTheDefaultGridOnceAndTheBrainSeesIt)
     openWith ({ "a" });
     ASSERT_TRUE (w->startAction ("readout"));
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! w->runThread.isThreadRunning() && w->mixResultsApplied > 0; }, 20000));
-    qtest::pumpFor (30);
+    mixResultPostedRan();
 
     EXPECT_NEAR (firstBpm(), 98.0, 1.0e-9);
     EXPECT_EQ (lastFeedText(), juce::String::fromUTF8 ("grid aligned to the detected tempo 98.0 BPM \xe2\x80\x94 the BPM cell overrides it"));

@@ -701,7 +701,7 @@ namespace app_mixer_refresh
             noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
             w = std::make_unique<DawComponent> (folderInHome ("Song"));
             w->stopSessionTimer();
-            qtest::pumpFor (30);
+            ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
             qtest::FakeAudioDeviceOptions o;
             o.numInputChannels = 0;
             fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
@@ -770,7 +770,7 @@ TEST_F (AppMixerRefreshFeed, APlayingTrackReachesItsStripsMeterAndMutingEmptiesI
     transport.ensureContextAllocated (true);
     transport.setPosition (te::TimePosition());
     transport.play (false);
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([&transport] { return transport.isPlaying(); }, 5000);
 
     // Within half a second of audio the smoothed peak reads the sine's.
     const int halfSecond = 48000 / 2 / 512;

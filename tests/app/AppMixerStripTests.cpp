@@ -106,7 +106,7 @@ TEST_F (AppMixerStrip, AReturnStripsTapKeyFlipsAndTellsTheWindow)
     EXPECT_TRUE (isChild (*s, s->tapButton) && s->tapButton.isVisible());
 
     s->tapButton.triggerClick();
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return s->tapButton.getButtonText() == "POST" && ! calls.isEmpty(); }, 5000));
 
     EXPECT_EQ (s->tapButton.getButtonText(), "POST");
     EXPECT_EQ (calls.joinIntoString ("|"), "tap post");
@@ -114,7 +114,7 @@ TEST_F (AppMixerStrip, AReturnStripsTapKeyFlipsAndTellsTheWindow)
     // Told what the return holds, the key shows that instead.
     s->returnIsPreFader = [] { return true; };
     s->tapButton.triggerClick();
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return s->tapButton.getButtonText() == "PRE"; }, 5000));
     EXPECT_EQ (s->tapButton.getButtonText(), "PRE");
 }
 
@@ -263,7 +263,7 @@ TEST_F (AppMixerStrip, TheMasterReturnAndMuteTakeTheirOwnPaths)
     auto s = leadStrip();
     s->onCoedit = [this] (const juce::String& c) { coedits.add (c); };
     s->muteKey.triggerClick();
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return lead->isMuted (false) && ! coedits.isEmpty(); }, 5000));
     EXPECT_TRUE (lead->isMuted (false));
     EXPECT_EQ (coedits.joinIntoString ("|"), "/api/set_stem?stem=Lead%20Vox&muted=true");
 
@@ -271,7 +271,7 @@ TEST_F (AppMixerStrip, TheMasterReturnAndMuteTakeTheirOwnPaths)
     bool told = false;
     s->onMute = [&told] (bool m) { told = ! m; };
     s->muteKey.triggerClick();
-    qtest::pumpFor (20);
+    EXPECT_TRUE (qtest::pumpUntil ([&told] { return told; }, 5000));
     EXPECT_TRUE (told);
     EXPECT_TRUE (lead->isMuted (false));
 }
@@ -380,7 +380,8 @@ TEST_F (AppMixerStrip, EveryControlTouchesFirstAndArmedAutomationRevealsItsLane)
     {
         calls.clear();
         c.act();
-        qtest::pumpFor (10);
+        const int wanted = juce::String (c.then).isNotEmpty() ? 2 : 1;
+        qtest::pumpUntil ([&] { return calls.size() >= wanted; }, 5000);
         ASSERT_FALSE (calls.isEmpty()) << c.control;
         EXPECT_EQ (calls[0], "touched") << c.control;
 

@@ -368,7 +368,7 @@ TEST_F (AppPanelViewCommands, APictureOfAnAreaIsAttachedOrHandedToTheTurn)
     w->setSize (1400, 900);
     w->addToDesktop (0);
     w->setVisible (true);
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->isShowing() && w->getPeer() != nullptr; }, 10000));
 
     EXPECT_EQ (errorOf (run ("view.snapshot", R"({"area":"desk"})")),
                "view.snapshot: there is no area \"desk\" - name one of: window, arrangement, mixer, dock, piano_roll, engineer");
@@ -429,7 +429,7 @@ TEST_F (AppPanelViewCommands, NoneOpensAnUndoStepOrMakesTheScratchFolderAProject
     const auto scratch = folderInHome ("Scratch");
     ASSERT_TRUE (qtest::audio::write (scratch.getChildFile ("song.wav"), qtest::audio::sine (220.0, 0.5f, 0.25, 44100.0), 44100.0, 16));
     w = std::make_unique<DawComponent> (scratch);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 10000)) << "the posted load settled";
     ASSERT_TRUE (w->isScratch());
     for (auto& key : keys)
     {

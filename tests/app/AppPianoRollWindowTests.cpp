@@ -51,7 +51,7 @@ TEST_F (AppPianoRollWindow, OpeningTwiceReplacesTheViewAndKeepsOneReference)
     w->pianoRoll->closeButton.triggerClick();
     w->pianoRoll->onClose();
     qtest::pumpUntil ([this] { return w->pianoRoll == nullptr; }, 3000);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the second close, posted, ran ahead of this";
     EXPECT_EQ (w->pianoRoll, nullptr);
     EXPECT_EQ (clip->getReferenceCount(), count - 1);
     EXPECT_TRUE (w->mixerStripsShown() || ! w->mixerShown);
@@ -143,8 +143,8 @@ TEST_F (AppPianoRollWindow, TheGridValueOpensItsMenuUnderThePointer)
     w->setVisible (true);
     ASSERT_NE (insertOnKeys(), nullptr);
     ASSERT_TRUE (qtest::pumpUntil ([this] { return w->pianoRoll != nullptr && w->pianoRoll->gridChip.isShowing(); }, 10000));
-    qtest::pumpFor (50);
     auto& chip = w->pianoRoll->gridChip;
+    qtest::pumpUntil ([&] { return w->getComponentAt (w->getLocalPoint (&chip, chip.getLocalBounds().getCentre())) == &chip; }, 5000);
     const auto centre = w->getLocalPoint (&chip, chip.getLocalBounds().getCentre());
     auto* hit = w->getComponentAt (centre);
     ASSERT_TRUE (hit == &chip) << "the grid value is on top under the pointer, not " << (hit != nullptr ? typeid (*hit).name() : "nothing");
@@ -153,6 +153,6 @@ TEST_F (AppPianoRollWindow, TheGridValueOpensItsMenuUnderThePointer)
     mouse.click (*w, centre);
     EXPECT_TRUE (qtest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 3000)) << "a click opens the grid menu";
     juce::PopupMenu::dismissAllActiveMenus();
-    qtest::pumpFor (30);
+    qtest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000);
     w->removeFromDesktop();
 }

@@ -207,7 +207,7 @@ TEST_F (AppPluginPreviewsRequests, APluginsOwnEditorIsNeverOpenedForAPicture)
 
     ASSERT_NE (w->deviceView->onRefreshPreview, nullptr);
     w->deviceView->onRefreshPreview (indexOf (gain), "QTestGain");
-    qtest::pumpFor (1000);
+    qtest::pumpFor (1000);   // kept: a capture would come on its timer in this time, and none is to come
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
     EXPECT_EQ (w->previewMount, nullptr);
     EXPECT_FALSE (dawpreview::getCached ("QTestGain").isValid());
@@ -258,6 +258,8 @@ TEST_F (AppPluginPreviewsRequests, AnLv2PluginWhoseGlEditorCrashesIsPicturedPlai
     w->focusNode ("Bass");
     ASSERT_NE (w->deviceView, nullptr);
     w->deviceView->scheduleRebuild();
+    // Kept: the box's ask and a capture would come on their timers in these times, and none
+    // is to open the editor.
     qtest::pumpFor (2000);
     w->requestPluginPreview (bass->pluginList.indexOf (eq), eq->getName());
     qtest::pumpFor (1500);

@@ -96,8 +96,13 @@ namespace project_switching_tests
         /** Switches to the project folder of that name and answers the window shown. */
         DawComponent* switchTo (const juce::String& name)
         {
-            app->switchProject (home().getChildFile (name));
-            qtest::pumpFor (30);
+            const auto folder = home().getChildFile (name);
+            app->switchProject (folder);
+            qtest::pumpUntil ([this, &folder]
+            {
+                auto* shown = app->currentWindow();
+                return shown != nullptr && shown->getProjectFolder() == folder && shown->armed;
+            }, 10000);
             return app->currentWindow();
         }
     };
@@ -126,7 +131,7 @@ TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPrefe
 
     // A plays on a device of its own, with an edit, an undo step and a chat of its own.
     ASSERT_NE (qtest::openFakeAudioDevice (a->getEngine().getDeviceManager().deviceManager), nullptr);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the device's change notices posted ahead of this ran";
     auto* editA = a->getEdit();
     editA->ensureNumberOfAudioTracks (1);
     auto* lane = te::getAudioTracks (*editA)[0];
@@ -195,7 +200,7 @@ TEST_F (AppProjectSwitching, AReturnsToItsOwnWindowAsItWasWithItsDeviceKeysPrefe
     EXPECT_EQ (a->browser->previewDeviceManager(), &a->getEngine().getDeviceManager().deviceManager);
 
     EXPECT_TRUE (a->commandManager.getKeyMappings()->containsMapping (command, chord)) << "B's mapping is active in A";
-    qtest::pumpFor (30);
+    qtest::pumpFor (30);   // a short look: a write taken up later would show in the file
     EXPECT_EQ (dawui::defaultKeyMappingsFile().loadFileAsString(), keymapText) << "taking them in writes nothing back";
     EXPECT_EQ (a->arrangeView->followPlayhead, follow) << "B's preference is A's now";
     EXPECT_EQ (dawprefs::live().followEnabled, follow);
@@ -410,19 +415,18 @@ TEST (AppProjectSwitchingStuckProbe, SetAsideThenQuit)
     ASSERT_EQ (DawComponent::frontProject, window);
 
     // The session timer's ticks move the slow block's counter (kept far from its mark).
-    const auto ticking = [window]
+    const auto ticking = [window] (int lookMs)
     {
         constexpr int far = -1000000;
         window->slowTicks = far;
-        qtest::pumpFor (300);
-        return window->slowTicks != far;
+        return qtest::pumpUntil ([window] { return window->slowTicks != far; }, lookMs);
     };
-    ASSERT_TRUE (ticking());
+    ASSERT_TRUE (ticking (10000));
 
     const bool destroyed = DawComponent::retire (lone);
     std::printf ("[aside] destroyed=%d slot=%d listed=%d visible=%d timer=%d parent=%d front=%d\n", destroyed ? 1 : 0,
                  lone != nullptr ? 1 : 0, (int) DawComponent::abandoned().size(), window->isVisible() ? 1 : 0,
-                 ticking() ? 1 : 0, window->getParentComponent() != nullptr ? 1 : 0,
+                 ticking (300) ? 1 : 0, window->getParentComponent() != nullptr ? 1 : 0,
                  DawComponent::frontProject == window ? 1 : 0);
     std::fflush (stdout);
 

@@ -181,7 +181,7 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
     const auto notHere = juce::String::fromUTF8 ("comp.threshold_db isn't in this rack \xe2\x80\x94 touch one of its own devices");
     const auto ratioNotHere = juce::String::fromUTF8 ("comp.ratio isn't in this rack \xe2\x80\x94 touch one of its own devices");
     const auto unmappable = juce::String::fromUTF8 ("comp.nope can't be mapped \xe2\x80\x94 try another control on this device");
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the statuses posted ahead of this ran";
     statuses.clear();
     for (int i = 0; i < 3; ++i)
         w->catchNativeParamForMacro ("Vox", "comp.threshold_db");
@@ -189,7 +189,8 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
     w->catchNativeParamForMacro ("Vox", "comp.ratio");
     w->catchNativeParamForMacro (rackKey, "comp.nope");
     w->catchNativeParamForMacro (rackKey, "comp.nope");
-    qtest::pumpFor (30);
+    qtest::pumpUntil ([&] { return statuses.size() >= 3; }, 5000);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "any further status posted ahead of this ran";
     EXPECT_EQ (statuses.joinIntoString ("|"), juce::StringArray (notHere, ratioNotHere, unmappable).joinIntoString ("|"));
     EXPECT_EQ (w->macroArmIndex, 2);
 
@@ -205,7 +206,7 @@ TEST_F (AppRemovalFollowUp, AnArmedMacroMapsTheTouchedParameterOfItsRacksDevice)
     // Idle: a touch does nothing.
     statuses.clear();
     w->catchNativeParamForMacro ("Vox", "comp.threshold_db");
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "a status the touch posted would have run ahead of this";
     EXPECT_TRUE (statuses.isEmpty()) << statuses.joinIntoString ("|");
 }
 

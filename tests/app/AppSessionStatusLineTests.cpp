@@ -33,7 +33,7 @@ namespace
         std::unique_ptr<DawComponent> open()
         {
             auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (20); // the settle call and the opening's own postings
+            EXPECT_TRUE (qtest::pumpUntil ([&w] { return w->armed; }, 5000)); // the settle call and the opening's own postings ran
             return w;
         }
 
@@ -91,7 +91,7 @@ TEST_F (AppSessionStatusLine, WarningsGoToAFeedThatHasLines)
         }
 
         EXPECT_NE (w->statusText, text) << "nothing changes before the message loop runs: " << c.text;
-        qtest::pumpFor (20);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == text; }, 5000)) << c.text;
 
         EXPECT_EQ (w->statusText, text) << c.text;
         EXPECT_NE (w->statusAt, 0u) << c.text;
@@ -141,9 +141,9 @@ TEST_F (AppSessionStatusLine, EngineWarningsShowWithTheSignAndKeepTheClock)
     w->statusAt = 12345;
 
     w->getEngine().getUIBehaviour().showWarningMessage ("the disk is slow");
-    qtest::pumpFor (20);
-
     const auto line = u8 ("\xe2\x9a\xa0 the disk is slow");
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == line; }, 5000));
+
     EXPECT_EQ (w->statusText, line);
     EXPECT_EQ (w->engineerPanel->feed.blocks.back().text, line);
     EXPECT_EQ (w->statusAt, 12345u) << "the freshness clock is not restarted";
@@ -154,12 +154,12 @@ TEST_F (AppSessionStatusLine, PostingsRunInOrderAndAGoneWindowIgnoresThem)
     auto w = open();
     w->setStatus ("first");
     w->setStatus ("second");
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the two postings ahead of this one ran";
     EXPECT_EQ (w->statusText, "second");
 
     w->setStatus ("late");
     w.reset();
-    qtest::pumpFor (20); // nothing to run on
+    EXPECT_TRUE (qtest::runOnMessageThread ([] {})) << "the late posting ran ahead of this one, on nothing";
 }
 
 TEST_F (AppSessionStatusLine, TheLineAfterAddingAMidiTrackReadsWholeInTheBand)
@@ -188,7 +188,8 @@ TEST_F (AppSessionStatusLine, TheLineAfterAddingAMidiTrackReadsWholeInTheBand)
 
                 const auto reply = w->invokeChecked (dawcmd::idForKey ("track.add_midi"), juce::JSON::parse (c.args));
                 ASSERT_TRUE ((bool) reply["ok"]) << where << ": " << juce::JSON::toString (reply);
-                qtest::pumpFor (20);
+                EXPECT_TRUE (qtest::pumpUntil ([&w, &c] { return w->statusText.startsWith ("added MIDI track \"") && w->statusText.endsWith (c.says); }, 5000))
+                    << where;
 
                 const auto text = w->statusText;
                 EXPECT_TRUE (text.startsWith ("added MIDI track \"")) << where << ": " << text;

@@ -57,7 +57,7 @@ TEST_F (AppSnapshotPush, TheTimerSendsEditStateOnceTheEditIsStill)
 
     // The opened edit is owed its first picture.
     ASSERT_TRUE (qtest::pumpUntil ([this] { return editStates().size() >= 1; }, 5000));
-    qtest::pumpFor (400);
+    qtest::pumpFor (400);   // kept: the quiet time goes by and no second picture follows
     auto first = editStates();
     ASSERT_EQ (first.size(), 1);
     const auto& params = first[0]["params"];
@@ -76,14 +76,14 @@ TEST_F (AppSnapshotPush, TheTimerSendsEditStateOnceTheEditIsStill)
     {
         edit.ensureNumberOfAudioTracks (tracksBefore + i + 1);
         lastChange = juce::Time::getMillisecondCounter();
-        qtest::pumpFor (60);
+        qtest::pumpFor (60);   // kept: changes closer together than the quiet time, as a user's come
     }
     EXPECT_EQ (editStates().size(), 1);
 
     // Once still, exactly one build is sent, at least 201 ms after the last change.
     ASSERT_TRUE (qtest::pumpUntil ([this] { return editStates().size() >= 2; }, 5000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - lastChange, (juce::uint32) DawComponent::snapshotQuietMs);
-    qtest::pumpFor (400);
+    qtest::pumpFor (400);   // kept: the quiet time goes by again and no third picture follows
     auto all = editStates();
     ASSERT_EQ (all.size(), 2);
     EXPECT_EQ (all[1]["params"]["seq"], juce::var (seq + 1));

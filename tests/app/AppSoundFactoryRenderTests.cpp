@@ -71,7 +71,7 @@ TEST_F (AppSoundFactoryRender, TheWindowAnswersTheWaitingRequestAndForgetsAnAban
     bool flushed = false;
     w->soundFactoryForRenders().submit ({}, [&flushed] (const juce::var&) { flushed = true; });
     ASSERT_TRUE (qtest::pumpUntil ([&] { return flushed; }, 60000));
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the forgotten render posted ran ahead of this";
     EXPECT_TRUE (late.isVoid());
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*gone*").isEmpty());
     EXPECT_EQ (w->statusText, "before the render");
@@ -154,7 +154,8 @@ TEST_F (AppSoundFactoryRender, TheWindowStopsItsFactoryWithItsWorkersAndWhenItCl
     EXPECT_TRUE (w->stopWorkers (4000));
     ASSERT_NE (w->soundFactory, nullptr);
     EXPECT_FALSE (w->soundFactory->isRunning());
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the stopped render posted ran ahead of this";
+    qtest::pumpUntil ([&] { return folder.findChildFiles (juce::File::findFiles, false, "*long*").isEmpty(); }, 5000);
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*long*").isEmpty());
     EXPECT_EQ (w->soundJobs.size(), 1u) << "the ticket stays until the window goes";
 
@@ -162,7 +163,11 @@ TEST_F (AppSoundFactoryRender, TheWindowStopsItsFactoryWithItsWorkersAndWhenItCl
     ASSERT_TRUE ((bool) call (*w, longSound)["ok"]);
     ASSERT_TRUE (qtest::pumpUntil (rendering, 60000));
     w.reset();
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([&]
+    {
+        return tempFolder.getChildFile ("Quorvel-sound-factory").findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty()
+            && folder.findChildFiles (juce::File::findFiles, false, "*long*").isEmpty();
+    }, 5000);
     EXPECT_TRUE (tempFolder.getChildFile ("Quorvel-sound-factory").findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*long*").isEmpty());
 }

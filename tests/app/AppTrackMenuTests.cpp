@@ -259,7 +259,7 @@ TEST_F (AppTrackMenu, ScreenshotOfTheMenuOverTheStrips)
     EXPECT_TRUE (varied) << "the menu's area is not one colour";
 
     juce::PopupMenu::dismissAllActiveMenus();
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 5000);
 
     for (auto* s : w->strips)
         holder.removeChildComponent (s);
@@ -341,7 +341,7 @@ TEST_F (AppTrackMenu, ANewVcaClosesTheBandsPanelsAndOpensItsNameOnceTheStripsAre
     vca.setTopLeftPosition (100, 0);
     w->mixerViewport.setViewPosition (0, 0);
     EXPECT_FALSE (vca.isRenaming());
-    qtest::pumpFor (30);
+    EXPECT_TRUE (qtest::pumpUntil ([&vca] { return vca.isRenaming(); }, 5000));
     EXPECT_TRUE (vca.isRenaming()) << "the new strip's name opens for editing";
     EXPECT_EQ (w->mixerViewport.getViewPositionX(), 0) << "a strip in view is not scrolled to";
 
@@ -362,7 +362,7 @@ TEST_F (AppTrackMenu, ANewVcaBeyondTheRightEdgeIsScrolledEightPixelsInside)
     vca.setTopLeftPosition (900, 0);
     w->mixerViewport.setViewPosition (0, 0);
 
-    qtest::pumpFor (30);
+    qtest::pumpUntil ([&] { return vca.isRenaming() && w->mixerViewport.getViewPositionX() == vca.getRight() - 400 + 8; }, 5000);
     EXPECT_EQ (w->mixerViewport.getViewPositionX(), vca.getRight() - 400 + 8);
     EXPECT_TRUE (vca.isRenaming());
 }

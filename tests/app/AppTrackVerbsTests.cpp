@@ -1,10 +1,9 @@
 // The lane verbs' window side: a rename carried into the views' state (the device view's folds
-// and banks, the Engineer panel's tokens) and the panel's tokens of a renamed or gone track.
-// Deleting, duplicating and renaming lanes, a return lane's rename reaching the brain among
-// them, are tested headless (tests/core/CoreLaneVerbsTests.cpp, CoreTrackCopiesTests.cpp,
-// CoreRoutingErrandsTests.cpp).
+// and banks, the Engineer panel's tokens). The panel's tokens of a renamed or gone track are
+// tests/daw/DawEngineerPanelTokensTests.cpp. Deleting, duplicating and renaming lanes, a
+// return lane's rename reaching the brain among them, are tested headless
+// (tests/core/CoreLaneVerbsTests.cpp, CoreTrackCopiesTests.cpp, CoreRoutingErrandsTests.cpp).
 #include "tests/app/AppTrackVerbsFixture.h"
-#include "tests/support/FeedListing.h"
 
 #include "daw/devices/chainview/DeviceChainView.h"
 #include "daw/session/DawTrackVerbs.h"
@@ -51,32 +50,4 @@ TEST_F (AppTrackVerbs, ARenameCarriesTheLanesViewStateAndADeleteForgetsItsFolds)
     w.deleteTrack ("Snare", true);
     EXPECT_EQ (w.deviceView->foldedDevices.joinIntoString (","), "Snare 2|comp#0,Vox|comp#1");
     EXPECT_EQ (w.deviceView->bankEnabled.count ("Snare|eq"), 0u);
-}
-
-TEST_F (AppTrackVerbs, ChatTokensOfARenamedTrackAreResolvedAgainAndGoneOnesDropped)
-{
-    EngineerPanel panel;
-    panel.addToken ("track", "Kick", "Kick", {}, "also work on the track \"Kick\"");
-    panel.addToken ("track", "Kick", "Kick again", {}, {});
-    panel.addToken ("track", "Gone", "Gone", {}, {});
-    panel.addToken ("selection", "sel", "sel", {}, {});
-    ASSERT_EQ (panel.getTokens().size(), 3) << "one token per kind and target";
-
-    panel.resolveToken = [] (const juce::String& kind, const juce::String& target)
-    {
-        EngineerPanel::TokenResolution answer;
-        answer.ok = kind == "track" && target != "Gone";
-        answer.label = target;
-        answer.hint = "also work on the track \"" + target + "\"";
-        answer.colour = juce::Colour (0xff12ab9f);
-        return answer;
-    };
-    panel.retargetTokens ("Kick", "Kick In");
-
-    ASSERT_EQ (panel.getTokens().size(), 2);
-    EXPECT_EQ (panel.getTokens()[0].label, "Kick In");
-    EXPECT_EQ (panel.getTokens()[0].hint, "also work on the track \"Kick In\"");
-    EXPECT_EQ (panel.getTokens()[0].colour, juce::Colour (0xff12ab9f));
-    EXPECT_EQ (panel.getTokens()[1].kind, "selection");
-    EXPECT_EQ (qtest::feedTexts (panel).joinIntoString ("|"), juce::String::fromUTF8 ("the attached track Gone is gone \xe2\x80\x94 token removed"));
 }

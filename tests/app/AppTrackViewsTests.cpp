@@ -202,7 +202,7 @@ TEST_F (AppTrackViews, ALauncherKnobDragInProgressLandsOnceAfterTheRebuild)
     args.getDynamicObject()->setProperty ("source", wav.getFullPathName());
     const auto loaded = w->invokeCommand (dawcmd::idForKey ("slot.set_clip"), args);
     ASSERT_TRUE ((bool) loaded["ok"]) << juce::JSON::toString (loaded);
-    qtest::pumpFor (10);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the load posted ran before the queue is emptied";
     takeCommands();
 
     auto& panel = *w->launcherPanel;
@@ -221,7 +221,7 @@ TEST_F (AppTrackViews, ALauncherKnobDragInProgressLandsOnceAfterTheRebuild)
     ASSERT_EQ (sent.size(), 1);
     EXPECT_EQ (sent[0], "clip.gain {\"track\": \"Kick\", \"scene\": 0, \"gain_db\": -3.0}");
     w->buildTrackUI();
-    qtest::pumpFor (10);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "a second landing the rebuild posted would have run ahead of this";
     EXPECT_TRUE (takeCommands().isEmpty()) << "it lands once";
 }
 

@@ -261,7 +261,7 @@ TEST_F (AppTransportBar, WhileRecordingLoopAndReturnAreRefused)
     transport().setPosition (te::TimePosition::fromSeconds (3.0));
 
     bar->loopButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&refusals] { return refusals.size() >= 1; }, 5000));
     EXPECT_FALSE (transport().looping.get());
     EXPECT_FALSE (bar->loopButton.getToggleState());
     ASSERT_EQ (refusals.size(), 1);
@@ -270,7 +270,7 @@ TEST_F (AppTransportBar, WhileRecordingLoopAndReturnAreRefused)
     bool returned = false;
     bar->onReturnedToStart = [&returned] { returned = true; };
     bar->returnButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&refusals] { return refusals.size() >= 2; }, 5000));
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 3.0);
     EXPECT_FALSE (returned);
     ASSERT_EQ (refusals.size(), 2);
@@ -279,7 +279,7 @@ TEST_F (AppTransportBar, WhileRecordingLoopAndReturnAreRefused)
     // Once the take is over both act.
     recording = false;
     bar->returnButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&returned] { return returned; }, 5000));
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 0.0);
     EXPECT_TRUE (returned);
 }
@@ -288,16 +288,16 @@ TEST_F (AppTransportBar, LoopAndPunchSwitchTheEdit)
 {
     transport().setLoopRange ({ te::TimePosition(), te::TimePosition() });
     bar->loopButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return transport().looping.get(); }, 5000));
     EXPECT_TRUE (transport().looping.get());
     EXPECT_DOUBLE_EQ (transport().getLoopRange().getStart().inSeconds(), 0.0);
     EXPECT_DOUBLE_EQ (transport().getLoopRange().getEnd().inSeconds(), std::max (edit->getLength().inSeconds(), 1.0));
 
     bar->punchButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return edit->isPunchEnabled(); }, 5000));
     EXPECT_TRUE (edit->isPunchEnabled());
     bar->punchButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([this] { return ! edit->isPunchEnabled(); }, 5000));
     EXPECT_FALSE (edit->isPunchEnabled());
 }
 
@@ -308,12 +308,12 @@ TEST_F (AppTransportBar, WithoutCallbacksPlayAndStopActThemselves)
     transport().setPosition (te::TimePosition::fromSeconds (2.0));
 
     bar->playButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&left] { return left >= 1; }, 5000)) << "the play click was taken";
     const bool played = transport().isPlaying();
     EXPECT_EQ (left, 1);
 
     bar->stopButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&left] { return left >= 2; }, 5000)) << "the stop click was taken";
     EXPECT_FALSE (transport().isPlaying());
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 0.0);
     EXPECT_EQ (left, 2);
@@ -328,7 +328,7 @@ TEST_F (AppTransportBar, WithoutCallbacksPlayAndStopActThemselves)
     transport().setPosition (te::TimePosition::fromSeconds (2.0));
     bar->playButton.triggerClick();
     bar->stopButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&plays, &stops] { return plays >= 1 && stops >= 1; }, 5000));
     EXPECT_EQ (plays, 1);
     EXPECT_EQ (stops, 1);
     EXPECT_FALSE (transport().isPlaying());

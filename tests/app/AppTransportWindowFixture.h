@@ -32,7 +32,7 @@ protected:
         wav = home().getChildFile ("tone2s.wav");
         ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 2.0, 48000.0), 48000.0));
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);     // the posted load settling
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->armed; }, 5000));     // the posted load settled
         ASSERT_NE (w->getEdit(), nullptr);
         ASSERT_NE (w->transportBar, nullptr);
         w->setSize (1400, 900);

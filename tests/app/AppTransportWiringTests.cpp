@@ -288,7 +288,8 @@ TEST_F (AppTransportWiring, ANewEditIsMadeOpenedAndShown)
     auto* before = w->getEdit();
     const auto listed = w->editPickerIds.size();
     w->editPicker.setSelectedId (9999, juce::sendNotificationSync);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->getEdit() != nullptr && w->getEdit() != before && w->transportBar != nullptr
+                                                && &bar().edit == w->getEdit(); }, 5000));
 
     ASSERT_NE (w->getEdit(), nullptr);
     EXPECT_NE (w->getEdit(), before);
@@ -300,8 +301,10 @@ TEST_F (AppTransportWiring, ANewEditIsMadeOpenedAndShown)
     EXPECT_EQ (&bar().edit, w->getEdit());
 
     // Choosing the first edit again opens it.
+    auto* made = w->getEdit();
     w->editPicker.setSelectedId (1, juce::sendNotificationSync);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->getEdit() != nullptr && w->getEdit() != made && w->transportBar != nullptr
+                                                && &bar().edit == w->getEdit(); }, 5000));
     EXPECT_EQ (w->editPicker.getSelectedId(), 1);
     EXPECT_EQ (&bar().edit, w->getEdit());
 }
@@ -326,11 +329,9 @@ TEST_F (AppTransportWiring, TheArmToggleArmsAllOrNoneAndItsMenuKeepsThePreferenc
     auto& track = *te::getAudioTracks (edit())[0];
     ASSERT_FALSE (w->automationArmed());
     w->automationArmToggle.triggerClick();
-    qtest::pumpFor (5);
-    EXPECT_TRUE (w->automationArmed());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->automationArmed(); }, 5000));
     w->automationArmToggle.triggerClick();
-    qtest::pumpFor (5);
-    EXPECT_FALSE (w->automationArmed());
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ! w->automationArmed(); }, 5000));
     EXPECT_EQ (track.getAutomationMode(), te::AutomationMode::read);
 
     dawprefs::live().automationRecordMode = "latch";
@@ -354,7 +355,7 @@ TEST_F (AppTransportWiring, TheArmToggleArmsAllOrNoneAndItsMenuKeepsThePreferenc
 
     // With an armed track the tracks switch at once.
     w->automationArmToggle.triggerClick();
-    qtest::pumpFor (5);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->automationArmed(); }, 5000));
     w->takeRecordModeChoice (1);
     EXPECT_EQ (dawprefs::live().automationRecordMode, "touch");
     EXPECT_EQ (track.getAutomationMode(), te::AutomationMode::touch);
@@ -414,24 +415,24 @@ TEST_F (AppTransportWiring, TheBarsButtonsRunTheTransportCommands)
     w->arrangeView->pendingSelectionMove = true;
     transport().setPosition (te::TimePosition::fromSeconds (1.5));
     bar().returnButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return transport().getPosition().inSeconds() == 0.0; }, 5000));
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 0.0);
     EXPECT_TRUE (w->arrangeView->revealPlayheadPending);
     w->arrangeView->pendingSelectionMove = false;
 
     const bool clickBefore = edit().clickTrackEnabled.get();
     bar().metronomeButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return edit().clickTrackEnabled.get() != clickBefore; }, 5000));
     EXPECT_NE (edit().clickTrackEnabled.get(), clickBefore);
 
     // Play needs an audio output to play to.
     auto& devices = w->getEngine().getDeviceManager().deviceManager;
     ASSERT_NE (qtest::openFakeAudioDevice (devices), nullptr);
     bar().playButton.triggerClick();
-    qtest::pumpFor (5);
-    const bool played = transport().isPlaying();
+    // Where no playback context can be made the click plays nothing (skipped below).
+    const bool played = qtest::pumpUntil ([&] { return transport().isPlaying(); }, 5000);
     bar().stopButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return ! transport().isPlaying(); }, 5000));
     EXPECT_FALSE (transport().isPlaying());
     devices.closeAudioDevice();
 
@@ -448,13 +449,13 @@ TEST_F (AppTransportWiring, TheWindowsHoldShowsTheRecordingRefusals)
     transport().setPosition (te::TimePosition::fromSeconds (1.0));
 
     bar().loopButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.startsWith (wiringU8 ("recording \xe2\x80\x94 stop to change the loop")); }, 5000));
     EXPECT_FALSE (transport().looping.get());
     EXPECT_FALSE (bar().loopButton.getToggleState());
     EXPECT_EQ (w->statusText, wiringU8 ("recording \xe2\x80\x94 stop to change the loop (a change would end the take)"));
 
     bar().returnButton.triggerClick();
-    qtest::pumpFor (5);
+    EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText.contains ("stop to move the playhead"); }, 5000));
     EXPECT_DOUBLE_EQ (transport().getPosition().inSeconds(), 1.0);
     EXPECT_EQ (w->statusText, wiringU8 ("recording \xe2\x80\x94 stop to move the playhead (a move would end the take)"));
 

@@ -49,7 +49,7 @@ protected:
         w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         w->setVisible (true);
         w->resized();
-        qtest::pumpFor (50);
+        ASSERT_TRUE (qtest::pumpUntil ([this] { return w->isShowing() && w->getPeer() != nullptr; }, 10000));
     }
 
     void TearDown() override
@@ -112,7 +112,7 @@ TEST_F (AppViewGestureHold, APressHoldsTheHandDownInEachEditingViewAndNowhereEls
     {
         SCOPED_TRACE (c.what);
         c.prepare();
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([&c] { auto* v = c.view(); return v != nullptr && v->isShowing(); }, 10000);
         auto* view = c.view();
         ASSERT_NE (view, nullptr);
         ASSERT_TRUE (view->isShowing());
@@ -130,7 +130,7 @@ TEST_F (AppViewGestureHold, APressHoldsTheHandDownInEachEditingViewAndNowhereEls
         mouse.up (*view, p + juce::Point<int> (0, 2));
         w->tickHandOnControls();
         EXPECT_FALSE (w->userHandDown.load()) << "after the release";
-        qtest::pumpFor (20);
+        qtest::pumpFor (20);   // the release's posted work runs before the next case's press
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F (AppViewGestureHoldBrain, ABrainCoEditDuringAPianoRollNoteDragWaitsForThe
         ++moves;
     }
     mouse.drag (roll, at (start + 1.5, pitch + 2));
-    qtest::pumpFor (20);
+    qtest::pumpFor (20);   // what follows checks that nothing happened meanwhile
     ASSERT_EQ (w->pianoRoll.get(), &roll) << "the roll the press met is still the one shown";
     EXPECT_EQ (roll.dragNote, note) << "the drag is still the user's";
     EXPECT_FALSE (vox->isMuted (false)) << "the co-edit waited while the hand was down";
@@ -275,7 +275,7 @@ TEST_F (AppViewGestureHold, ATrackViewRebuildPostedDuringAClipDragWaitsForTheRel
     w->postTrackUIRebuild();
     for (int round = 0; round < 3; ++round)
         ASSERT_TRUE (qtest::runOnMessageThread ([] {}, 10000));
-    qtest::pumpFor (100);
+    qtest::pumpFor (100);   // a rebuild that went ahead under the drag would have replaced the view by now
     ASSERT_EQ (w->arrangeView.get(), view) << "the view under the drag was replaced";
     mouse.drag (*view, at (12.0));
     mouse.up (*view, at (12.0));

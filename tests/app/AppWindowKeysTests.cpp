@@ -235,7 +235,7 @@ TEST_F (AppWindowKeys, ATextFieldOrABackgroundApplicationTakesTheKeysAway)
     }
 
     w->grabKeyboardFocus();
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([this] { return w->hasKeyboardFocus (true); }, 5000);
     EXPECT_TRUE (type ('a'));
     EXPECT_EQ (notesOn ("Keys").size(), 1u);
 
@@ -313,7 +313,7 @@ TEST_F (AppWindowKeys, KeysTypedOnTheWindowPlayBeforeTheShortcuts)
     auto* peer = w->getPeer();
     ASSERT_NE (peer, nullptr);
     w->grabKeyboardFocus();
-    qtest::pumpFor (20);
+    qtest::pumpUntil ([this] { return w->hasKeyboardFocus (true); }, 5000);
 
     // A letter of the row is the keyboard's before any shortcut ("s" alone solos a track).
     keysDown.insert ('s');
@@ -358,8 +358,12 @@ namespace
             return instance != nullptr && instance->isRecordingEnabled (named (track)->itemID);
         }
 
-        /** Lets the devices' change messages arrive. */
-        void settle() { qtest::pumpFor (60); }
+        /** Lets the devices' change messages (posted, and what they post in turn) arrive. */
+        void settle()
+        {
+            for (int round = 0; round < 3; ++round)
+                ASSERT_TRUE (qtest::runOnMessageThread ([] {}));
+        }
     };
 }
 

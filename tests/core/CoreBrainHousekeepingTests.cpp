@@ -1,7 +1,9 @@
 // A headless session's housekeeping errands against the stand-in brain: what every errand
-// tells the brain first (renames, co-edits, the snapshot), stale chains read back after a
-// flush, the asides' answers drained after an errand, the API key set and forgotten, and a
-// remote tool's call, each run by the session itself on its errand thread.
+// tells the brain first (renames, co-edits, the snapshot) and what follows (an owed greeting
+// first, a routing job as the errand of its kind, an unknown name as the assistant's run),
+// stale chains read back after a flush, the asides' answers drained after an errand, the API
+// key set and forgotten, and a remote tool's call, each run by the session itself on its
+// errand thread.
 
 #include "tests/support/CoreBrainFixture.h"
 
@@ -95,6 +97,60 @@ TEST_F (CoreBrainHousekeeping, EveryErrandTellsTheBrainTheRenamesCoeditsAndSnaps
     // after the session's own errand.
     EXPECT_EQ (host.rereads.joinIntoString (","), "when stale");
     EXPECT_EQ (host.endedErrands.joinIntoString (","), "flush_coedits");
+}
+
+TEST_F (CoreBrainHousekeeping, AnErrandsOwnRequestFollowsTheCatchUpAnOwedGreetingAndARoutingJobOfItsKind)
+{
+    // A project (it has an edit file) with a rename still owed to the brain, taken as it opens.
+    ASSERT_TRUE (session->save());
+    ASSERT_TRUE (home().getChildFile ("Song/pending-renames.json").replaceWithText (R"([["Kick", "Kick 2"]])"));
+    openAnother ("Song");
+    ASSERT_FALSE (session->isScratch());
+    // Only the test starts errands: the session's clock would push snapshots of its own.
+    session->clock()->stop();
+
+    const juce::String coedit ("/api/set_stem?stem=Kick%202&muted=true");
+    link().enqueue (coedit);
+    link().storeSnapshot (juce::JSON::parse (R"({"seq": 1})"));
+    session->turnInputs().transposeTonic = "D";
+    runErrand ("transpose");
+
+    // Connection 1 is the supervising client's; connection 2 is the session's.
+    EXPECT_TRUE (qtest::sleepUntil ([this] { return methodsUpTo (recordFile, "transpose").endsWith (",transpose"); }, 10000));
+    EXPECT_EQ (methodsUpTo (recordFile, "transpose"), "auth,auth,hello,recover_inflight,rename_stem,coedit,edit_state,transpose");
+    EXPECT_EQ (requestsOf ("rename_stem")[0]["params"]["old"].toString(), "Kick");
+    EXPECT_EQ (requestsOf ("rename_stem")[0]["params"]["new"].toString(), "Kick 2");
+    EXPECT_EQ (requestsOf ("coedit")[0]["params"]["urls"][0].toString(), coedit);
+    EXPECT_EQ (requestsOf ("transpose")[0]["params"]["tonic"].toString(), "D");
+    EXPECT_TRUE (session->errandQueues().pendingRenames.isEmpty());
+
+    // An owed greeting comes first; a routing job continues as the errand of its kind. The
+    // routed stem is a track of the edit: a queued route to a gone one never runs.
+    ASSERT_TRUE (link().client().request ("recover_inflight", juce::var (new juce::DynamicObject()), 10000).isObject());
+    recordFile.deleteFile();
+    link().helloOwed = true;
+    edit().ensureNumberOfAudioTracks (1);
+    tracktion::engine::getAudioTracks (edit())[0]->setName ("Kick 2");
+    {
+        auto& queues = session->errandQueues();
+        const juce::ScopedLock sl (queues.routingLock);
+        queues.routingJobs.push_back ({ "route_stem", juce::JSON::parse (R"({"stem": "Kick 2", "bus": "drums"})") });
+    }
+    runErrand ("routing_job");
+    EXPECT_TRUE (qtest::sleepUntil ([this] { return methodsUpTo (recordFile, "route_stem").endsWith (",route_stem"); }, 10000));
+    EXPECT_EQ (methodsUpTo (recordFile, "route_stem"), "hello,edit_state,route_stem");
+    EXPECT_EQ (requestsOf ("route_stem")[0]["params"]["bus"].toString(), "drums");
+    EXPECT_EQ (session->errands().current, "route_stem");
+    EXPECT_FALSE (link().helloOwed.load());
+    EXPECT_TRUE (session->errandQueues().routingJobs.empty());
+
+    // A name no errand has runs as the assistant's turn "run", with the turn's message.
+    recordFile.deleteFile();
+    session->turnInputs().message = "make it louder";
+    runErrand ("hello");
+    EXPECT_TRUE (qtest::sleepUntil ([this] { return methodsUpTo (recordFile, "run").endsWith (",run"); }, 10000));
+    EXPECT_EQ (methodsUpTo (recordFile, "run"), "edit_state,run");
+    EXPECT_EQ (requestsOf ("run")[0]["params"]["brief"].toString(), "make it louder");
 }
 
 TEST_F (CoreBrainHousekeeping, AFlushWithStaleChainsReadsTheBrainsStateBackItselfAndTakesIt)

@@ -71,6 +71,29 @@ TEST_F (CoreClipClipboard, CopyByAddressPastesAtTheTimeOnItsTrack)
     EXPECT_EQ (undoName(), "paste clips");
 }
 
+TEST_F (CoreClipClipboard, AWholeTrackCopiedPastesAsANewTrackAndRefusesATimeOrTarget)
+{
+    addWave (0, 1.0, 2.0);
+    expectOk (run ("clip.copy", R"({"track": "Audio 1", "clip": 0})"));
+    const auto copied = run ("clip.copy", R"({"track": "Audio 1"})");
+    EXPECT_EQ (juce::JSON::toString (copied, true), R"({"ok": true, "copied": "track", "count": 1, "tracks": ["Audio 1"]})");
+    EXPECT_TRUE (dawcore::ClipClipboard::shared().empty()) << "copying tracks empties the clip clipboard";
+
+    EXPECT_EQ (errorOf (run ("clip.paste", R"({"at_s": 3})")),
+               "clip.paste: paste it with no `track` or `at_s` - what was copied is 1 track, which pastes as new tracks");
+    const auto pasted = run ("clip.paste");
+    expectOk (pasted);
+    EXPECT_EQ (pasted["pasted"].toString(), "track");
+    // The copied track still exists: the paste is a copy right below it.
+    ASSERT_EQ (te::getAudioTracks (edit()).size(), 3);
+    EXPECT_EQ (te::getAudioTracks (edit())[1]->getName(), "Audio 3");
+    EXPECT_EQ (te::getAudioTracks (edit())[1]->getClips().size(), 1);
+    EXPECT_NE (te::getAudioTracks (edit())[1]->itemID, track (0).itemID);
+
+    EXPECT_EQ (errorOf (run ("clip.copy", R"({"track": "master"})")),
+               "clip.copy: master is not a track that can be copied (a regular track - not the master, a group, a return or a VCA)");
+}
+
 TEST_F (CoreClipClipboard, AClipFromAGoneTrackIsCountedAsLeftOut)
 {
     addWave (1, 1.0, 2.0);

@@ -2,8 +2,11 @@
 
 // What the rack tests read of an edit's racks, alike on a headless session and in the session
 // window: a rack by its name, its chains and their sizes, the lanes of a device chain, where a
-// rack sits on a track, and a steady level through Bass heard on rendered samples.
+// rack sits on a track, the node of a rack's first chain, a chain's compressors, and a steady
+// level through Bass heard on rendered samples.
 #include "daw/devices/DeviceChainPlugin.h"
+#include "daw/devices/RackChainMeta.h"
+#include "daw/devices/RackChains.h"
 #include "daw/devices/RackModel.h"
 
 #include "engine/model/AudioTrack.h"
@@ -32,6 +35,26 @@ namespace rack_test_queries
                 return i;
 
         return -1;
+    }
+
+    /** The device-chain node of the rack's first chain; null when it has none. */
+    inline te::DeviceChainPlugin* firstChainNode (te::RackType& rack)
+    {
+        const auto chains = dawrack::deriveChains (rack);
+        return chains.empty() ? nullptr : dawrack::chainNativeNode (chains.front());
+    }
+
+    /** The tags of the node's compressors, in chain order. */
+    inline juce::StringArray compTags (te::DeviceChainPlugin& node)
+    {
+        juce::StringArray tags;
+
+        if (const auto chain = node.getChainVar(); auto* entries = chain["entries"].getArray())
+            for (auto& e : *entries)
+                if (e["type"].toString() == "comp")
+                    tags.add (e["tag"].toString());
+
+        return tags;
     }
 
     /** The edit's rack of that name; null when none. */

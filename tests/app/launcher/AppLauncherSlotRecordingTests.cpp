@@ -50,7 +50,7 @@ namespace launcher_slot_recording_tests
             o.numInputChannels = 4;
             fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);
             ASSERT_NE (fake, nullptr);
-            qtest::pumpFor (20);
+            ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the device's change notices posted ahead of this ran";
 
             vox = dawsession::addBlankAudioTrack (edit(), "Vox", nullptr);
             ASSERT_NE (vox, nullptr);
@@ -458,7 +458,7 @@ TEST_F (AppLauncherSlotRecordCommand, BarsAreClampedAndSaidAndABusyPadOrTakeIsRe
         ASSERT_TRUE ((bool) reply["ok"]) << juce::JSON::toString (reply, true);
         EXPECT_DOUBLE_EQ ((double) reply["bars"], c.expected);
         EXPECT_DOUBLE_EQ (w->slotRecordStopBeat, w->slotTakeStartBeat + 4.0 * c.expected);
-        qtest::pumpFor (20);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->statusText == c.status; }, 5000));
         EXPECT_EQ (w->statusText, c.status);
         runTicksFor (0.5);
         stopAndLand();
