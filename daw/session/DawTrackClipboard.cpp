@@ -1,5 +1,5 @@
 // The process-wide track clipboard record; the window's copy and paste fill and read it
-// (daw/session/DawTrackPaste.cpp).
+// (daw/window/session/DawTrackPaste.cpp).
 #include "daw/session/DawTrackClipboard.h"
 
 TrackClipboard& TrackClipboard::instance()

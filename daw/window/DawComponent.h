@@ -244,7 +244,7 @@ public:
     bool saveSession();
 
     //==============================================================================
-    // Rescue copies (daw/session/DawComponentRescue.cpp)
+    // Rescue copies (daw/window/session/DawComponentRescue.cpp)
     /** The window's rescue fill: a fresh copy of the edit when it holds changes that
         are on disk neither as a save nor as a rescue copy. Any thread. */
     bool rescueCopy (bool onMessageThread, rescuesave::Copy& copy);
@@ -271,7 +271,7 @@ public:
     using TreeVersion = dawcore::TreeVersion;
 
     //==============================================================================
-    // Opening and saving (daw/session/DawComponentProject.cpp)
+    // Opening and saving (daw/window/session/DawComponentProject.cpp)
     /** Turns the window's scratch folder into a project (the session's becomeProject, then
         the chat files); does nothing when the folder already is one. Callable from any thread. */
     void becomeProject (const juce::String& reason);
@@ -400,10 +400,10 @@ public:
     void tickMidiLearn();
 
 
-    #include "daw/session/DawComponentChainNodeMembers.inc"
+    #include "daw/window/session/DawComponentChainNodeMembers.inc"
 
     //==============================================================================
-    // Library and recovery (daw/session/DawComponentLibrary.cpp, DawComponentRecovery.cpp)
+    // Library and recovery (daw/window/session/DawComponentLibrary.cpp, DawComponentRecovery.cpp)
     /** Makes sure the open session has its library, with the main edit and its stems. */
     void openLibrary();
     /** The brain folder of an edit item: the project folder for the main edit, else
@@ -416,7 +416,7 @@ public:
 
     /** Switches the window to another edit of the project's library: the session's switch
         (Session::openEditItem), which the window shows through its host calls
-        (daw/session/DawComponentEditSwitch.cpp). {"ok": true}, also for the edit already
+        (daw/window/session/DawComponentEditSwitch.cpp). {"ok": true}, also for the edit already
         open, or {"ok": false, "error"}. */
     juce::var openEditItem (const juce::ReferenceCountedObjectPtr<tracktion::engine::ProjectItem>& editItem);
 
@@ -643,7 +643,7 @@ public:
     /** The co-edits waiting (for diagnostics and tests). */
     juce::StringArray queuedCoedits();
     /** A lane's rename carried into the waiting co-edits: its escaped name as a "stem=" or
-        "source=" value becomes the new one (daw/session/DawTrackRename.cpp). */
+        "source=" value becomes the new one (daw/window/session/DawTrackRename.cpp). */
     void renameInCoedits (const juce::String& oldName, const juce::String& newName);
 
     //==============================================================================
@@ -933,7 +933,7 @@ public:
     std::vector<Observation> computeObservations (bool live, float width);
 
     //==============================================================================
-    // Edit snapshot (daw/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)
+    // Edit snapshot (daw/window/snapshot/DawComponentSnapshot.cpp, DawComponentViewState.cpp)
     /** The edit snapshot: the session's one build (Session::snapshot, with the window's views
         through snapshotViews and viewChoices). Fresh: read as the agent sees the window
         (agent-view flag set) and with the mix-sum reading; the session timer's own builds are
@@ -994,9 +994,9 @@ public:
 
     //==============================================================================
     // Brain command entry: the brain's command requests, guarded, confirmed, run and
-    // answered (daw/commands/entry/DawComponentBrainEntry.cpp), the agent and remote
-    // guards (daw/commands/checks/DawComponentGuards.cpp) and the read-back, tool lines
-    // and glow (daw/commands/entry/DawComponentReadBack.cpp). Message thread unless said.
+    // answered (daw/window/commands/DawComponentBrainEntry.cpp), the agent and remote
+    // guards (daw/window/commands/DawComponentGuards.cpp) and the read-back, tool lines
+    // and glow (daw/window/commands/DawComponentReadBack.cpp). Message thread unless said.
 
     /** One command request of the brain on its way to the message thread. */
     using BrainRequest = dawagent::BrainRequest;
@@ -1192,7 +1192,7 @@ public:
     #include "daw/transport/DawComponentTransportMembers.inc"
 
     //==============================================================================
-    // Project lists (daw/session/DawComponentLibrary.cpp)
+    // Project lists (daw/window/session/DawComponentLibrary.cpp)
     /** Refills the edit picker with the library's edits and "+ New Edit…". */
     void refreshEditPicker();
     /** Hands the browser the library's items and edits. */
@@ -1298,7 +1298,7 @@ public:
     //==============================================================================
     // Commands
     #include "daw/window/DawComponentCommandMembers.inc"
-    #include "daw/session/DawComponentForegroundMembers.inc"
+    #include "daw/window/session/DawComponentForegroundMembers.inc"
     #include "daw/remote/DawComponentRemoteMembers.inc"
     #include "daw/prefs/DawComponentPrefsMembers.inc"
 
@@ -1306,10 +1306,10 @@ public:
     // The session timer and its watchers (daw/window/DawComponentTimer.cpp and the
     // watchers' own files).
     #include "daw/window/DawComponentTimerMembers.inc"
-    #include "daw/session/DawComponentUndoFollowUpMembers.inc"
+    #include "daw/window/session/DawComponentUndoFollowUpMembers.inc"
 
-    // Switching edits (daw/session/DawComponentEditSwitch.cpp).
-    #include "daw/session/DawComponentEditSwitchMembers.inc"
+    // Switching edits (daw/window/session/DawComponentEditSwitch.cpp).
+    #include "daw/window/session/DawComponentEditSwitchMembers.inc"
     #include "daw/window/DawComponentTeardownMembers.inc"
 
     using WorkerThread = dawwindow::WorkerThread;
@@ -1401,7 +1401,7 @@ private:
         track names it made. */
     void openEdit();
 public:
-    // The session's opening as the window shows it (SessionHost, daw/session/DawComponentProject.cpp).
+    // The session's opening as the window shows it (SessionHost, daw/window/session/DawComponentProject.cpp).
     /** An alert once the window is up (none without a screen). */
     void openedTwice (const juce::String& text) override;
     /** The status line, and the notice held until seen with its alert. */
@@ -1436,7 +1436,7 @@ public:
     juce::String heldNotice;
     /** What the import that made this project left out, when its report is still kept: the
         status line holds it and the card lists it whole, until the card is closed
-        (daw/session/DawComponentImportReport.cpp). */
+        (daw/window/session/DawComponentImportReport.cpp). */
     void showImportReportIfKept();
     /** The card is closed: the status line lets the notice go and the report is forgotten. */
     void closeImportReport();

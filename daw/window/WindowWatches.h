@@ -25,7 +25,7 @@ namespace dawwindow
 {
     /** The session's follow of the engine's devices (daw/core/DeviceFollow.h), which re-applies
         the recording preferences and MIDI sync whenever the audio device or MIDI devices
-        change, with the MIDI-in lamp kept on every MIDI input (daw/session/DawComponentDevices.cpp). */
+        change, with the MIDI-in lamp kept on every MIDI input (daw/window/session/DawComponentDevices.cpp). */
     class WaveInputWatch
     {
     public:

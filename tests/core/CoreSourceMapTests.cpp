@@ -195,6 +195,44 @@ namespace
         return out;
     }
 
+    /** A unit's text without its comments (line and block), string literals left as they are. */
+    juce::String sourceMapCodeOf (const juce::String& text)
+    {
+        juce::String out;
+        auto p = text.getCharPointer();
+        bool inString = false;
+
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+
+            if (! inString && c == '/' && p[1] == '/')
+            {
+                while (! p.isEmpty() && *p != '\n')
+                    ++p;
+                continue;
+            }
+
+            if (! inString && c == '/' && p[1] == '*')
+            {
+                p += 2;
+                while (! p.isEmpty() && ! (*p == '*' && p[1] == '/'))
+                    ++p;
+                if (! p.isEmpty())
+                    p += 2;
+                continue;
+            }
+
+            if (c == '"' && (out.isEmpty() || out.getLastCharacter() != '\\'))
+                inString = ! inString;
+
+            out += c;
+            ++p;
+        }
+
+        return out;
+    }
+
     /** The top folders ("daw/session", "engine/model") the code under a top folder includes,
         besides itself, leaving out the files `skip` answers true for (paths from the root). */
     std::set<juce::String> sourceMapIncludedFolders (const juce::File& root, const juce::String& top,
@@ -259,16 +297,6 @@ namespace
     };
 
     const std::vector<SourceMapException> sourceMapCoreExceptions {
-        { "DawComponent*", "the window's own methods and member files of the area (DawComponent<Concern>.cpp, ...Members.inc)" },
-        { "daw/commands/interpreter/", "the window's frame of a command and its routing queue (DawComponentInvoke.cpp, RoutingQueue.cpp); "
-                                       "Call.h and Call.cpp, the call every case gets, are held below with no exception" },
-        { "daw/session/DawTrackColours.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawTrackDrops.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawTrackHeads.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawTrackPalette.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawTrackPaste.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawTrackRename.cpp", "track verbs that are methods of the window" },
-        { "daw/session/DawTrackVerbs.cpp", "track verbs that are methods of the window" },
         { "daw/session/DawprojectStructure.cpp", "an imported track's colour is the nearest swatch of look/PelPalette.h" },
         { "daw/snapshot/EditSnapshot.cpp", "the snapshot reports the meter style of mixer/MeterLook.h" },
     };
@@ -363,6 +391,11 @@ namespace
 
 TEST_F (CoreSourceMap, TheChecksFindWhatAMapGetsWrong)
 {
+    // A unit's code is read without its comments; what a string holds stays.
+    EXPECT_EQ (sourceMapCodeOf ("int a; // DawComponent::x\nint b; /* DawComponent::y\n */ int c = f (\"// kept\");"),
+               "int a; \nint b;  int c = f (\"// kept\");");
+    EXPECT_TRUE (sourceMapCodeOf ("void DawComponent::run() {}").contains ("DawComponent::"));
+
     // A small tree: daw/ with two areas (one with a subfolder) and engine/ with one folder.
     const auto root = home().getChildFile ("tree");
     const auto daw = root.getChildFile ("daw");
@@ -518,8 +551,16 @@ TEST_F (CoreSourceMap, TheCoreIncludesNeitherTheWindowNorAView)
         EXPECT_GT (sources.size(), 5) << top;
 
         for (auto& source : sources)
+        {
             if (! sourceMapIsCoreException (source))
                 EXPECT_EQ (sourceMapViewIncludes (root, source), juce::StringArray()) << source << " includes the window or a view";
+
+            // The window's own methods live with the window (daw/window/session/, commands/,
+            // snapshot/), never in the core's folders: no unit's code there (its comments
+            // aside) names one.
+            EXPECT_FALSE (sourceMapCodeOf (root.getChildFile (source).loadFileAsString()).contains ("DawComponent::"))
+                << source << " holds a method of the session window";
+        }
 
         const auto readme = root.getChildFile (top + "/README.md").loadFileAsString();
         const auto paragraph = readme.fromFirstOccurrenceOf ("\nIncludes:", false, false).upToFirstOccurrenceOf ("\n\n", false, false);

@@ -1,6 +1,6 @@
 #include "daw/window/DawComponent.h"
 
-#include "DawLibrary.h"
+#include "daw/session/DawLibrary.h"
 
 #include "daw/content/FileBrowserPanel.h"
 #include "daw/core/LibraryLists.h"
