@@ -23,12 +23,9 @@ juce::int64 DawComponent::editVersion()
 
 bool DawComponent::rescueCopy (bool onMessageThread, rescuesave::Copy& copy)
 {
-    // An errand that changes the project, an export or a freeze render may be changing the
-    // live edit on another thread: only the standing copy may be used.
-    const bool busyElsewhere = (runThread.isThreadRunning() && ! actionIsBrainOnly (currentErrand))
-                               || exportRunning.load() || exportThread.isThreadRunning() || session->rendering();
-
-    return dawcore::recovery::rescueCopy (*session, editFile, onMessageThread, busyElsewhere, copy);
+    // An errand that changes the project, an export or a render may be changing the live
+    // edit on another thread: only the standing copy may be used (the session's one rule).
+    return dawcore::recovery::rescueCopy (*session, editFile, onMessageThread, dawcore::recovery::liveEditBusy (*session), copy);
 }
 
 void DawComponent::fillRescueCopy (rescuesave::Copy& copy, bool bumpVersion)
