@@ -11,7 +11,7 @@ namespace dawcore
     /** The brain's command requests on a session (daw/core/brain/BrainEntry.cpp): the two
         service requests, the guards in their order, the agent turn's undo grouping, the
         user's yes, the run by key and the answer with what the command changed. The session
-        window's entry (daw/commands/entry/) shows a tool line and a glow around each and
+        window's entry (daw/window/commands/) shows a tool line and a glow around each and
         asks in its own dialog; what it answers is made here. Message thread unless said. */
     namespace brainentry
     {
