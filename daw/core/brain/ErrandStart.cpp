@@ -91,13 +91,9 @@ void refreshStandingCopy (Session& session, const juce::File& editFile, bool for
     if (edit == nullptr || editFile == juce::File())
         return;
 
-    auto& errands = session.errands();
-    auto& exports = session.exportRun();
-
-    // A copy is never taken under an errand that may change the project, nor while a
-    // render reads the edit on another thread.
-    if ((errands.isRunning() && ! Errands::isBrainOnly (errands.current))
-         || exports.running.load() || exports.thread().isThreadRunning())
+    // A copy is never taken while another thread may be changing the edit or reading it for a
+    // render: an errand that may change the project, an export, a render (the rescue's rule).
+    if (recovery::liveEditBusy (session))
         return;
 
     if (forced)
