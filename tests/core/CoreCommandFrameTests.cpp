@@ -333,7 +333,7 @@ TEST_F (CoreCommandFrame, OnlyChangingCommandsTurnAScratchFolderIntoAProject)
 
 TEST_F (CoreCommandFrame, TheReadingCommandsLeaveAScratchFolderAsItWas)
 {
-    // The library's and the browser's reads change nothing: a scratch folder stays one, no
+    // The library's and the browser's reads, and a channel's spectrum, change nothing: a scratch folder stays one, no
     // lock is written and the edit does not count as changed (which would make it a project
     // at the next autosave).
     const auto scratch = openScratchFolder();
@@ -351,6 +351,7 @@ TEST_F (CoreCommandFrame, TheReadingCommandsLeaveAScratchFolderAsItWas)
         { "pack.read",              R"({"name":"nothing"})" },
         { "instrument.preset_list", R"({"track":"song"})" },
         { "plugin.params",          R"({"track":"song","plugin":0})" },
+        { "track.spectrogram",      R"({"track":"master"})" },
     };
 
     for (const auto& c : cases)

@@ -269,7 +269,7 @@ bool looksOnly (const juce::String& key)
                            "transport.stop_clips", "track.select", "track.select_all", "slot.select", "project.peek",
                            "project.switch", "agent.cancel", "instrument.preset_list", "plugin.params", "sound.render",
                            "pack.create", "pack.add", "pack.multisample", "pack.list", "pack.read", "pack.remove",
-                           "pack.finish", "edit.undo", "edit.redo", "library.search", "groove.list" });
+                           "pack.finish", "edit.undo", "edit.redo", "library.search", "groove.list", "track.spectrogram" });
 }
 
 bool editsFrozenContent (const juce::String& key)
