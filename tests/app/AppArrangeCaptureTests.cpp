@@ -174,7 +174,7 @@ TEST_F (AppArrangeCapture, TheWindowHandsItsRunningCaptureToTheViewAndTheEndClea
     fillWave (0, 0, "Riff");
     auto* fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, {});
     ASSERT_NE (fake, nullptr);
-    qtest::pumpFor (20);
+    qtest::pumpFor (20);   // lets the opened device's posted change messages run; nothing is asserted on them
     auto& transport = edit().getTransport();
     transport.ensureContextAllocated();
     transport.setPosition (te::TimePosition());

@@ -25,7 +25,7 @@ protected:
         AppArrangeViewFixture::SetUp();
         fake = qtest::openFakeStereoInputDevice (w->getEngine().getDeviceManager().deviceManager, rate);
         ASSERT_NE (fake, nullptr);
-        qtest::pumpFor (20);
+        qtest::pumpFor (20);   // lets the opened device's posted change messages run; nothing is asserted on them
         edit().getTransport().ensureContextAllocated (true);
         w->inputsOpened = true;
     }
@@ -113,7 +113,7 @@ TEST_F (AppArrangeLiveAudioTake, ATakeRunsFromItsPunchInToNowAndAPunchedOneOnlyO
 
         v.setFrozenPlayhead (std::nullopt);
         transport.stop (false, false);
-        qtest::pumpFor (30);
+        qtest::pumpUntil ([this] { return ! te::getAudioTracks (edit())[0]->getClips().isEmpty(); }, 5000);
 
         // The take became a clip, drawn in the same colours: it goes before the next take.
         auto* track = te::getAudioTracks (edit())[0];

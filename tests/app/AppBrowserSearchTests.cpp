@@ -307,7 +307,7 @@ TEST_F (AppBrowserSearch, TypingWaitsAndAStaleResultNeverLands)
     huge.gate->signal();
     ASSERT_TRUE (qtest::sleepUntil ([&] { return huge.firstDelivered->load() >= 0; }, 20000));
     EXPECT_LT (huge.firstDelivered->load(), 100) << "the superseded walk stops at its next entry";
-    qtest::pumpFor (300);
+    qtest::pumpFor (300);   // kept short: the superseded walk is to post nothing that changes the list
     EXPECT_EQ (files(), shown);
 }
 

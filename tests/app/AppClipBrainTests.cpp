@@ -31,7 +31,7 @@ TEST_F (AppClipBrain, AMovedClipAndItsTrackGlowWhenTheReplyArrives)
     ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 2.0, 44100.0), 44100.0));
 
     w = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
     auto& edit = *w->getEdit();
     edit.ensureNumberOfAudioTracks (1);
     auto& track = *te::getAudioTracks (edit)[0];

@@ -130,7 +130,7 @@ protected:
     {
         auto window = std::make_unique<DawComponent> (project);
         window->setBounds (0, 0, 1400, 900);
-        qtest::pumpFor (30);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return window->armed; }, 10000)) << "the posted load settled";
 
         juce::Image image (juce::Image::ARGB, 1400, 900, true);
         juce::Graphics g (image);
@@ -463,7 +463,7 @@ TEST_F (AppDawprojectFaults, WhatAnImportLeavesOutStaysInTheNewWindowUntilItsCar
     {
         qtest::PeerMouse mouse (*opened);
         mouse.click (*opened, { 300, 600 });
-        qtest::pumpFor (30);
+        qtest::pumpFor (30);   // kept short: the click elsewhere is to close nothing
         ASSERT_NE (opened->importReportCard, nullptr) << "a click elsewhere does not close it";
         EXPECT_TRUE (opened->shownStatusText().contains (said[0]));
 

@@ -60,7 +60,7 @@ protected:
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         w->stopSessionTimer();
         w->onOfferRelink = [this] { ++relinkOffers; };
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
         ASSERT_NE (w->library, nullptr);
     }
 
@@ -251,20 +251,20 @@ TEST_F (AppEditSwitch, MissingMediaIsOfferedForRelinkOncePerSwitchUnlessAChooser
     ASSERT_TRUE ((bool) openItem (b)["ok"]);
     ASSERT_TRUE (played.deleteFile());
     wav.deleteFile();
-    qtest::pumpFor (30);
+    qtest::pumpFor (30);   // kept short: deleting files offers nothing until a switch finds them missing
     EXPECT_EQ (relinkOffers, 0);
 
     ASSERT_TRUE ((bool) openItem (main)["ok"]);
     EXPECT_EQ (w->missingMediaNames(), juce::StringArray (played.getFileName()));
     EXPECT_EQ (w->missingMediaAtSwitch, 1);
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([this] { return relinkOffers > 0; }, 5000);
     EXPECT_EQ (relinkOffers, 1);
 
     // With a chooser open the switch only counts them.
     ASSERT_TRUE ((bool) openItem (b)["ok"]);
     w->chooserOpen = true;
     ASSERT_TRUE ((bool) openItem (main)["ok"]);
-    qtest::pumpFor (50);
+    qtest::pumpFor (50);   // kept short: with a chooser open no offer is posted, so none is to arrive
     EXPECT_EQ (relinkOffers, 1);
     EXPECT_EQ (w->missingMediaAtSwitch, 1);
 }

@@ -109,7 +109,7 @@ TEST_F (AppEngineerBrainTurn, ACancelDuringASlowAnswerEndsTheTurnAtOnceWithNothi
     // The held answer comes after all: the brain no longer acts on it.
     ASSERT_TRUE (go.create());
     ASSERT_TRUE (qtest::pumpUntil ([this] { return service->answered() == 1; }, 30000));
-    qtest::pumpFor (300);
+    qtest::pumpFor (300);   // kept short: the late answer is to be acted on not at all
     EXPECT_EQ (w->trackByExactName ("Keys"), nullptr);
     EXPECT_EQ (brainLines ("daw_reply"), 0);
     EXPECT_EQ (service->messageBodies().size(), 1);
@@ -198,7 +198,7 @@ TEST_F (AppEngineerBrainKey, AKeyEnteredInPreferencesIsCheckedStoredPrivatelySur
             return service->requests().size() >= checksAfter && ! w->runThread.isThreadRunning() && w->apiKeyNote != checking;
         }, 60000)) << w->apiKeyNote << " | checks " << service->requests().size() << " | running "
                    << (int) w->runThread.isThreadRunning() << " | " << w->statusText;
-        qtest::pumpFor (100);
+        qtest::pumpFor (100);   // lets the page's posted rebuild run before its field is looked up again
     };
 
     const auto keyFile = home().getChildFile (".config/Quorvel/brain/anthropic-api-key");

@@ -487,7 +487,7 @@ namespace engineer_frame_tests
             noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
             w = std::make_unique<DawComponent> (folderInHome ("Song"));
             w->stopSessionTimer();
-            qtest::pumpFor (30);
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
         }
 
         void TearDown() override

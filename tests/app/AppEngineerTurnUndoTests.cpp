@@ -69,7 +69,7 @@ namespace
                 juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
             ASSERT_EQ (id, dawcmd::idForKey ("edit.undo"));
             ASSERT_TRUE (w->commandManager.invokeDirectly (id, false));
-            qtest::pumpFor (100);
+            qtest::pumpFor (100);   // the undo runs at once; this lets its posted follow-ups (the graph built again) run before the levels are heard
         }
 
         static juce::String said (const juce::var& body)

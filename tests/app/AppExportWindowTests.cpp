@@ -131,7 +131,7 @@ TEST_F (AppExportWindow, AShortErrandOfTheWindowsOwnIsWaitedForAndTheExportThenR
         panel.rightAction();
         EXPECT_EQ (panel.stage, ExportPanel::rendering) << panel.message;
         EXPECT_EQ (panel.leftButton.getButtonText(), "Cancel export");
-        qtest::pumpFor (300);
+        qtest::pumpFor (300);   // kept short: the export is to go on waiting for the held errand
         EXPECT_TRUE (w->runThread.isThreadRunning()) << "the errand still runs";
         EXPECT_EQ (panel.stage, ExportPanel::rendering) << "the export still waits: " << panel.message;
 
@@ -149,7 +149,7 @@ TEST_F (AppExportWindow, AShortErrandOfTheWindowsOwnIsWaitedForAndTheExportThenR
 
         if (cancelled)
         {
-            qtest::pumpFor (300);
+            qtest::pumpFor (300);   // kept short: after the errand ends a cancelled export is to start no render
             EXPECT_EQ (panel.stage, ExportPanel::settings);
             EXPECT_FALSE (file.exists()) << "a cancelled export renders nothing";
         }

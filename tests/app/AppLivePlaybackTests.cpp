@@ -90,7 +90,7 @@ TEST_F (AppLivePlayback, AnAgentTurnOfFiftyCommandsIsOneRebuild)
         else
             runOk ("clip.move", R"({"track": "A", "clip": 0, "start_s": )" + juce::String (0.01 * i) + "}");
 
-        qtest::pumpFor (1);
+        qtest::pumpFor (1);   // the loop runs between the commands, as it does while a turn runs
         fake->processBlock();
     }
 
@@ -314,7 +314,7 @@ TEST_F (AppLivePlayback, PlayingWithTheSessionTimerTickingRebuildsNothing)
         fake->processBlock();
         if (block % 3 == 2)
             w->timerCallback();
-        qtest::pumpFor (0);
+        qtest::pumpFor (0);   // one turn of the loop between blocks, as the live window has
     }
 
     EXPECT_EQ (builds(), before);

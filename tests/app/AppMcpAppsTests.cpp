@@ -212,6 +212,8 @@ TEST_F (AppMcpApps, AConfirmAskedByOneAppAnswersItAtOnceOtherAppsGoOnAndTheUsers
     {
         const auto area = confirm->getScreenBounds();
         hands.click (area.getCentreX(), area.getY() + 12);
+        // Kept on time: the presses go through the X server and are to answer nothing, so no
+        // state here marks their arrival; a short time lets each one come and do nothing.
         qtest::pumpFor (200);
 
         for (auto* key : { "Return", "space", "Return", "space" })

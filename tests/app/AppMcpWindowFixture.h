@@ -51,7 +51,7 @@ namespace mcpwindowtest
         window.setSize (1200, 800);
         window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         window.setVisible (true);
-        qtest::pumpFor (200);
+        qtest::pumpFor (200);   // lets the window be mapped and laid out; the tests then wait on what they need
     }
 
     /** A session window on the small project in the folder. */

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE (w->saveSession());
         w.reset();
         w = std::make_unique<DawComponent> (home().getChildFile ("Song"));
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
         ASSERT_NE (w->getEdit(), nullptr);
     }
 };

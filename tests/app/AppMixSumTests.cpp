@@ -35,7 +35,7 @@ protected:
         noAutoBrain = std::make_unique<qtest::ScopedEnv> ("PELVARON_DAW_NO_AUTOBRAIN", "1");
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         w->stopSessionTimer();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
         qtest::FakeAudioDeviceOptions o;
         o.numInputChannels = 0;
         fake = qtest::openFakeAudioDevice (w->getEngine().getDeviceManager().deviceManager, o);

@@ -73,10 +73,11 @@ protected:
             << "the click ran its command and the rows were built again";
     }
 
-    juce::String status()
+    /** The status line, once it says what is expected (or the wait runs out). */
+    void expectStatus (const juce::String& expected)
     {
-        qtest::pumpFor (20);
-        return w->statusText;
+        qtest::pumpUntil ([&] { return w->statusText == expected; }, 5000);
+        EXPECT_EQ (w->statusText, expected);
     }
 };
 
@@ -111,7 +112,7 @@ TEST_F (AppMixerAnswersInputDialog, ConfigureOpensOneDialogAndAPickAgainBringsIt
     kick.onConfigureInputs();
     EXPECT_EQ (w->audioInputDialog.getComponent(), nullptr);
     EXPECT_EQ (openDialogCount(), 0);
-    EXPECT_EQ (status(), "stop recording first - this would throw away the take in progress");
+    expectStatus ("stop recording first - this would throw away the take in progress");
     w->takeFlag = false;
 }
 
@@ -121,7 +122,7 @@ TEST_F (AppMixerAnswersInputDialog, WithoutInputsNothingOpensAndTheStatusSaysWhy
     openDevice (0);
     strip ("Kick").onConfigureInputs();
     EXPECT_EQ (w->audioInputDialog.getComponent(), nullptr);
-    EXPECT_EQ (status(), "no audio input (grant mic permission)");
+    expectStatus ("no audio input (grant mic permission)");
 }
 
 TEST_F (AppMixerAnswersInputDialog, TheButtonsConfigureTheDeviceAndTheRowsShowItsNewState)
@@ -198,7 +199,7 @@ TEST_F (AppMixerAnswersInputDialog, ScreenshotOfTheDialog)
     if (p->getRows()[1]->stereo)
         clickAndWait (*p->getRows()[1]->pairButton);
 
-    qtest::pumpFor (100);
+    qtest::pumpFor (100);   // lets the rebuilt rows' posted repaints run; the picture is painted at once below
     const auto picture = p->createComponentSnapshot (p->getLocalBounds());
     EXPECT_TRUE (qtest::x11::saveScreenshotImage (picture, "mixer-audio-input-dialog.png"));
 

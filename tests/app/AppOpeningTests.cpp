@@ -195,7 +195,7 @@ TEST_F (AppOpeningWindow, AnotherLiveCopyHoldingTheLockIsNamedOnceWhenTheFolderB
 
     // The alert posted at opening ("Project open twice") may be up now; close it.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    qtest::pumpFor (50);
+    qtest::pumpFor (50);   // lets the cancelled alert's posted deletion run; nothing is asserted after it
 }
 
 TEST_F (AppOpeningWindow, ACopiedProjectGetsALibraryOfItsOwnAtOpening)

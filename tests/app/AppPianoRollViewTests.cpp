@@ -600,7 +600,7 @@ TEST_F (AppPianoRollView, AClipChangedFromOutsideIsRepaintedWithItsNewLength)
         view.timerCallback();
         if (auto* peer = view.getPeer())
             peer->performAnyPendingRepaintsNow();
-        qtest::pumpFor (20);
+        qtest::pumpFor (20);   // lets the repaint's posted follow-ups run; the view is settled twice before it is read
     };
     ASSERT_NE (view.getPeer(), nullptr);
     settle();

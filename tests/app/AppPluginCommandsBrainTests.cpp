@@ -45,7 +45,7 @@ TEST_F (AppPluginCommandsBrain, TheAssistantReadsAndMovesAPlugInAndAsksBeforeThe
             (focused != nullptr ? focused : static_cast<juce::Component*> (alert))->keyPressed (juce::KeyPress (key));
             static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (key));
         }
-        qtest::pumpFor (50);
+        qtest::pumpFor (50);   // kept short: the keys are to answer nothing, so nothing is to arrive
         ASSERT_TRUE (w->openConfirmations.count (request) > 0 && w->openConfirmations[request].getComponent() != nullptr)
             << "a key answered the question";
 
@@ -56,7 +56,7 @@ TEST_F (AppPluginCommandsBrain, TheAssistantReadsAndMovesAPlugInAndAsksBeforeThe
     doIt (5);
     doIt (6);
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
+    qtest::pumpUntil ([&] { return ! plugin_command_replies::replyLine (record, 6).isVoid(); }, 10000);
 
     plugin_command_replies::expectReplies (record);
 }

@@ -13,7 +13,7 @@ namespace plugin_guard_tests
     inline std::unique_ptr<DawComponent> openWindow (const juce::File& folder)
     {
         auto w = std::make_unique<DawComponent> (folder);
-        qtest::pumpFor (30);
+        EXPECT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
         return w;
     }
 }

@@ -383,7 +383,7 @@ TEST_F (AppQuitReview, ARecordingIsStoppedWithItsTakeBeforeTheFirstQuestionEvenW
     o.numInputChannels = 2;
     auto* fake = qtest::openFakeAudioDevice (w.getEngine().getDeviceManager().deviceManager, o);
     ASSERT_NE (fake, nullptr);
-    qtest::pumpFor (20);
+    qtest::pumpFor (20);   // lets the opened device's posted change messages run; nothing is asserted on them
 
     auto* vox = dawsession::addBlankAudioTrack (edit, "Vox", nullptr);
     ASSERT_NE (vox, nullptr);

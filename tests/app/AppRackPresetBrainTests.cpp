@@ -99,7 +99,7 @@ protected:
     void finishTurn()
     {
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-        qtest::pumpFor (100);
+        qtest::pumpUntil ([this] { return w->openConfirmations.empty() && ! dawsession::agentTurnActiveFlag().load(); }, 10000);
         EXPECT_TRUE (w->openConfirmations.empty());
         EXPECT_FALSE (dawsession::agentTurnActiveFlag().load());
     }

@@ -88,7 +88,7 @@ TEST_F (AppReferenceCard, LoadingFailingAndTheBarsColours)
     card.setMatch (rct::match (R"({"ok": true, "name": "Ref", "path": "/tmp/r.wav", "lufs_delta_db": 2,
                                    "bands": [{"band": "sub", "delta_db": 0.5}, {"band": "mid", "delta_db": 2}, {"band": "air", "delta_db": -4}]})"));
     card.listenButton.triggerClick();
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([&] { return listens > 0; }, 5000);
     EXPECT_EQ (listens, 1);
 
     // The bars: green, amber and red by the size of the difference.
@@ -115,7 +115,7 @@ TEST_F (AppReferenceCard, LoadingFailingAndTheBarsColours)
     EXPECT_FALSE (card.matched);
     EXPECT_TRUE (card.listenButton.isVisible()) << "Listen stays from the earlier result";
     card.listenButton.triggerClick();
-    qtest::pumpFor (50);
+    qtest::pumpFor (50);   // kept short: the click after a failed load is to do nothing
     EXPECT_EQ (listens, 1) << "but does nothing";
 }
 
@@ -205,7 +205,8 @@ TEST_F (AppReferenceWindow, MatchBecomesAnAgentRunOrSaysWhyNot)
     EXPECT_TRUE (panel.isLive()) << "the running turn goes on";
     go.create();
     ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000));
-    qtest::pumpFor (100);
+    // The finished turn's end is posted: the refusal below is to meet a panel that is no longer live.
+    qtest::pumpUntil ([&] { return ! panel.isLive(); }, 10000);
 
     // A refused run (here while a freeze renders: the render marks the session, as the
     // window's render scope does) ends the turn with its error.

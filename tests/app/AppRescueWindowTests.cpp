@@ -61,13 +61,13 @@ TEST_F (AppRescueWindow, TimerKeepsTheUnsavedBitAndAutosaveStoresTheVersionOnDis
 {
     crashreport::g_unsavedEdits.store (0);
     auto window = std::make_unique<DawComponent> (folderInHome ("Song"));
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return window->armed; }, 10000)) << "the posted load settled";
     auto* edit = window->getEdit();
     ASSERT_NE (edit, nullptr);
     const auto bit = bitOf (*window);
     ASSERT_NE (bit, 0u);
     edit->resetChangedStatus();
-    qtest::pumpFor (100);
+    qtest::pumpUntil ([&] { return (crashreport::g_unsavedEdits.load() & bit) == 0; }, 10000);
     EXPECT_EQ (crashreport::g_unsavedEdits.load() & bit, 0u);
 
     edit->state.setProperty ("qorMark", 1, nullptr);
@@ -88,7 +88,7 @@ TEST_F (AppRescueWindow, TimerKeepsTheUnsavedBitAndAutosaveStoresTheVersionOnDis
     EXPECT_EQ (crashreport::g_unsavedEdits.load() & bit, 0u) << "the temporary version holds every change";
     rescuesave::Copy copy;
     EXPECT_FALSE (window->rescueCopy (true, copy)) << "a rescue right after the autosave has nothing to write";
-    qtest::pumpFor (100);
+    qtest::pumpFor (100);   // kept short: the bit is clear already and is to stay so under the running timer
     EXPECT_EQ (crashreport::g_unsavedEdits.load() & bit, 0u) << "the timer keeps it clear";
 
     window.reset();
@@ -103,11 +103,11 @@ TEST_F (AppRescueWindow, AWindowWithoutASlotNeverSetsABit)
         rescuesave::add (&t, nullptr);
 
     auto window = std::make_unique<DawComponent> (folderInHome ("ThirtyThird"));
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return window->armed; }, 10000)) << "the posted load settled";
     EXPECT_EQ (rescuesave::slotOf (window.get()), -1);
     window->getEdit()->state.setProperty ("qorMark", 1, nullptr);
     window->noteUnsavedEditsBit();
-    qtest::pumpFor (100);
+    qtest::pumpFor (100);   // kept short: a window with no slot has no bit to set, so nothing is to arrive
     EXPECT_EQ (crashreport::g_unsavedEdits.load(), 0u);
 
     window.reset();
@@ -118,7 +118,7 @@ TEST_F (AppRescueWindow, AWindowWithoutASlotNeverSetsABit)
 TEST_F (AppRescueWindow, TheWindowsCopyDuringItsFreezeRenderIsTheStandingOne)
 {
     auto window = std::make_unique<DawComponent> (folderInHome ("Frozen"));
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return window->armed; }, 10000)) << "the posted load settled";
     window->getEdit()->state.setProperty ("qorMark", 1, nullptr);
 
     struct Case { bool standingNewer; bool expectCopy; };
@@ -173,7 +173,7 @@ TEST_F (AppRescueWindow, RescueBeforeZerosWritesTheLiveEditOrKeepsItInTheRescued
     crashreport::g_unsavedEdits.store (0);
     const auto folder = folderInHome ("Drive");
     auto window = std::make_unique<DawComponent> (folder);
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return window->armed; }, 10000)) << "the posted load settled";
     auto* edit = window->getEdit();
     auto* plugin = addPlugin<PendingStatePlugin> (*window);
     ASSERT_NE (plugin, nullptr);

@@ -128,7 +128,7 @@ TEST_F (AppRoutingOwner, ALostBrainStateAndABrainKilledLoseNoRoutingAndOneUndoTa
         transport.ensureContextAllocated (true);
         transport.setPosition (te::TimePosition());
         transport.play (false);
-        qtest::pumpFor (20);
+        qtest::pumpFor (20);   // lets the started play's posted steps run; the blocks below are pulled until enough is heard
         std::vector<float> heard;
 
         while (heard.size() < (size_t) (rate * 1.6))

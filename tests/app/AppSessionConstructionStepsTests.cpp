@@ -324,7 +324,7 @@ TEST_F (AppSessionConstructionSteps, ASecondCopyOnAProjectWarnsOnceOffersNoRecov
     };
 
     ASSERT_TRUE (qtest::pumpUntil ([&] { return ! alerts().empty(); }, 5000));
-    qtest::pumpFor (100);
+    qtest::pumpFor (100);   // kept short: a second alert, were one posted, comes in this time
     const auto shown = alerts();
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0]->getName(), "Project open twice");
@@ -333,7 +333,7 @@ TEST_F (AppSessionConstructionSteps, ASecondCopyOnAProjectWarnsOnceOffersNoRecov
                                            + juce::String::fromUTF8 (" \xe2\x80\x94 ") + "close one of them.");
 
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    qtest::pumpFor (50);
+    qtest::pumpFor (50);   // lets the cancelled alert's posted deletion run; nothing is asserted after it
 }
 
 TEST_F (AppSessionConstructionSteps, AFreshProjectIsUnchangedOnceSettled)

@@ -13,7 +13,7 @@ namespace
         std::unique_ptr<DawComponent> open()
         {
             auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (20);
+            EXPECT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
             return w;
         }
 

@@ -51,7 +51,7 @@ protected:
     {
         w = std::make_unique<DawComponent> (folderInHome (name));
         w->stopSessionTimer();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
     }
 
     juce::Array<juce::var> received (const juce::String& method)

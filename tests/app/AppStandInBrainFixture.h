@@ -47,7 +47,7 @@ protected:
         w->setVisible (true);
         w->invokeCommand (dawcmd::idForKey ("view.toggle_engineer"), juce::JSON::parse (R"({"on":true})"));
         w->resized();
-        qtest::pumpFor (50);
+        qtest::pumpFor (50);   // lets the shown window's posted layout run; each test then waits on what it needs
     }
 
     /** The result the window sent back for the brain's request of that id (void when none). */

@@ -31,7 +31,7 @@ protected:
         clock = std::make_unique<AppSessionTimerClock>();
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         w->stopSessionTimer();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->armed; }, 10000)) << "the posted load settled";
         ASSERT_NE (w->engineerPanel, nullptr);
     }
 

@@ -50,7 +50,7 @@ namespace app_track_views
             auto vcaArgs = juce::JSON::parse (R"({"name": "Lead", "members": ["Bass"]})");
             w->invokeCommand (dawcmd::idForKey ("vca.create"), vcaArgs);
             w->buildTrackUI();
-            qtest::pumpFor (10);
+            qtest::pumpFor (10);   // lets the posted follow-ups of the first build run; the second build is what the tests see
             w->buildTrackUI();
 
             w->onCommandSeen = [this] (const juce::String& key, const juce::var& args)

@@ -408,7 +408,7 @@ TEST_F (AppWindowOverlaySteps, AThemeChangeRebuildsBothDeviceViewsAndRecoloursTh
     w->pianoRollClip = midiClip;
     w->stepGrid = std::make_unique<StepGridView> (edit(), *keys, *stepClip);
     w->stepGridClip = stepClip;
-    qtest::pumpFor (30);
+    qtest::pumpUntil ([&] { return dawsession::deviceZoomView (*w) == zoomed; }, 5000);
     ASSERT_EQ (dawsession::deviceZoomView (*w), zoomed);
 
     const auto savedAccent = PelPalette::accent;

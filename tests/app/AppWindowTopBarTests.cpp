@@ -266,7 +266,14 @@ TEST_F (AppWindowTopBar, TheShortcutsEditorOpensOnceAndComesToTheFront)
 
     // The window takes its dialog along.
     w.reset();
-    qtest::pumpFor (20);
+    const auto shortcutsShown = []
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (juce::Desktop::getInstance().getComponent (i)->getName() == "Keyboard shortcuts")
+                return true;
+        return false;
+    };
+    qtest::pumpUntil ([&] { return ! shortcutsShown(); }, 5000);
 
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
         EXPECT_NE (juce::Desktop::getInstance().getComponent (i)->getName(), "Keyboard shortcuts");

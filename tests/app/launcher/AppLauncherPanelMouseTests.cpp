@@ -590,7 +590,7 @@ TEST_F (AppLauncherPanelMouse, APadDraggedOutOfTheDeckCarriesItsClipsDescription
     host.addAndMakeVisible (*panel);
     host.addToDesktop (0);
     host.setVisible (true);
-    qtest::pumpFor (50);
+    qtest::pumpFor (50);   // lets the shown host's posted first layout and paint run; the presses below are answered at once
 
     qtest::PeerMouse mouse (host);
     const juce::Point<int> at (100, panel->chanRowRect ("Bass").getY() + 50);

@@ -162,7 +162,7 @@ TEST_F (AppLauncherSlots, AFileOnAnEmptyDefaultLaneNamesTheTrackOnTheNextTurn)
     reply = run ("slot.set_clip", R"({"track":"Audio 2","scene":0,"source":")" + wav.getFullPathName() + "\"}");
     expectOk (reply);
     EXPECT_EQ (reply["track"].toString(), "Audio 2");
-    qtest::pumpFor (50);
+    qtest::pumpFor (50);   // kept short: a track that already plays arrangement clips is not to be renamed
     EXPECT_EQ (track (1).getName(), "Audio 2");
 }
 
@@ -275,7 +275,7 @@ TEST_F (AppLauncherSlots, AnArrangementClipVisitsAPadAndComesBackAsItWasUnlessTh
     EXPECT_TRUE (padClip (track (0), 2)->state.hasProperty (storedids::preDeck));
     ASSERT_EQ (track (0).getClips().size(), 1);
     EXPECT_FALSE (track (0).getClips()[0]->state.hasProperty (storedids::preDeck));
-    qtest::pumpFor (30);
+    qtest::pumpUntil ([this] { return w->statusText.startsWith ("clip placed at the playhead"); }, 5000);
     EXPECT_EQ (w->statusText, juce::String::fromUTF8 ("clip placed at the playhead \xe2\x80\x94 \xe2\x87\xa4 ARRANGE (or Space) plays the arrangement"));
 
     EXPECT_EQ (errorOf (run ("slot.to_arrangement", R"({"track":"Drums","scene":2,"start_s":-1})")),
