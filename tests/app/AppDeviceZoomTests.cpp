@@ -178,7 +178,7 @@ TEST_F (AppDeviceZoom, TheCloseButtonClosesAfterTheClickAndNotWhenTheWindowIsGon
     ASSERT_NE (zoom(), nullptr);
     zoom()->onCollapse();
     w.reset();
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the posted close has run";
     SUCCEED();
 }
 
