@@ -48,7 +48,7 @@ protected:
         }
 
         EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
-        qtest::pumpFor (30);
+        qtest::runOnMessageThread ([] {});   // what the export posted as it ended has run
         w->exportReply = nullptr;
         return *got;
     }
