@@ -31,7 +31,8 @@ protected:
 
         ASSERT_TRUE (w->startAction (name)) << name;
         ASSERT_TRUE (qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, 60000)) << name;
-        qtest::pumpFor (150);
+        for (int round = 0; round < 3; ++round)   // what the errand posted, and what that posts, has run
+            qtest::runOnMessageThread ([] {});
     }
 
     /** The feed blocks of one kind, in order. */

@@ -93,7 +93,7 @@ TEST_F (AppAudioServerJack, AServerThatDiesWhilePlayingIsSaidAndTheWindowComesBa
     const auto stoppedAt = seconds();
 
     // While it is away the window keeps looking; a Play is refused with the same words.
-    qtest::pumpFor (1500);
+    qtest::pumpFor (1500);   // kept: several of the window's looks go by while the server is away, and none is to say it back
     EXPECT_FALSE (said ("audio output is back"));
     // (The brain's failing starts say their own lines meanwhile: the refusal says it again
     // unless the line already stands.)

@@ -33,7 +33,7 @@ protected:
         clock = std::make_unique<AppSessionTimerClock>();
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         w->stopSessionTimer();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
         ASSERT_FALSE (w->isScratch());
         w->getEdit()->ensureNumberOfAudioTracks (1);
         ASSERT_TRUE (w->saveSession());

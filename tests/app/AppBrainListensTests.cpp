@@ -210,7 +210,7 @@ TEST_F (AppBrainListens, AnIdleProjectAfterADropOfStemsItIsUnsureOfSendsTheBrain
         for (int counted = 0; counted < ticks; counted += w->tickSpan)
         {
             w->timerCallback();
-            qtest::pumpFor (1);
+            qtest::pumpFor (1);   // kept: the tick's posted work runs; an errand it starts is waited for below
 
             if (w->runThread.isThreadRunning())
                 ASSERT_TRUE (finish());

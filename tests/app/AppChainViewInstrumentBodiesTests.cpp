@@ -384,7 +384,7 @@ TEST_F (AppChainViewInstrumentBodies, LoadSampleAsksForOneAudioFileAndLoadsOnlyO
     b.padMenuChosen (41, 2);
     answer = folder.getChildFile ("gone.wav");
     b.padMenuChosen (41, 2);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the picks posted has run";
 
     EXPECT_EQ (asked, juce::StringArray ({ "Load a sample onto this pad | *.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg | chooser",
                                            "Load a sample onto this pad | *.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg | chooser" }));

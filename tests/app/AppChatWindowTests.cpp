@@ -77,7 +77,8 @@ protected:
     bool finish (int limitMs = 60000)
     {
         const bool ended = qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, limitMs);
-        qtest::pumpFor (100);
+        for (int round = 0; round < 3; ++round)   // what the errand posted, and what that posts, has run
+            qtest::runOnMessageThread ([] {});
         return ended;
     }
 
@@ -188,7 +189,8 @@ TEST_F (AppChatSend, ChatsDuringAnAgentTurnGoAsynchronouslyAndTheirSpendIsBooked
         const juce::ScopedLock sl (w->pendingChatLock);
         return w->pendingChats.count ("1") == 0;
     }, 20000));
-    qtest::pumpFor (100);
+    for (int round = 0; round < 3; ++round)   // the answer's posted lines have been shown
+        qtest::runOnMessageThread ([] {});
 
     const auto& feed = w->engineerPanel->feed;
     ASSERT_GE (feed.liveIndex, 1);

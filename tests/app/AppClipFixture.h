@@ -32,7 +32,7 @@ protected:
         wav = home().getChildFile ("tone4s.wav");
         ASSERT_TRUE (qtest::audio::write (wav, qtest::audio::sine (220.0, 0.5f, 4.0, 44100.0), 44100.0));
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
-        qtest::pumpFor (30);     // the posted load settling
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
         ASSERT_NE (w->arrangeView, nullptr);
         setTrackCount (2);
     }

@@ -42,7 +42,7 @@ protected:
     {
         auto window = std::make_unique<DawComponent> (project);
         window->setBounds (0, 0, 1400, 900);
-        qtest::pumpFor (30);
+        qtest::pumpUntil ([&] { return window->getEdit() == nullptr || window->session->loadSettled(); }, 10000);   // the posted settle
         if (window->getEdit() == nullptr)
             return false;
 

@@ -73,7 +73,7 @@ namespace app_device_moves_tests
         {
             TempHomeTest::SetUp();
             w = std::make_unique<DawComponent> (folderInHome ("Moves"));
-            qtest::pumpFor (20);
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
             ASSERT_NE (w->deviceView, nullptr);
             auto& e = edit();
 

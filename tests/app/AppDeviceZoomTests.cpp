@@ -178,7 +178,7 @@ TEST_F (AppDeviceZoom, TheCloseButtonClosesAfterTheClickAndNotWhenTheWindowIsGon
     ASSERT_NE (zoom(), nullptr);
     zoom()->onCollapse();
     w.reset();
-    qtest::pumpFor (30);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the posted close has run";
     SUCCEED();
 }
 
@@ -218,7 +218,7 @@ TEST_F (AppDeviceZoom, TheZoomPanelsEqShowsTheReferenceBandsOfAMatchMadeBeforeIt
     w->setBounds (0, 0, 1400, 900);
     w->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     w->setVisible (true);
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([this] { return w->isShowing() && w->getPeer() != nullptr; }, 10000));
     w->referenceCard->setMatch (juce::JSON::parse (R"({"ok": true, "name": "Ref Song", "bands": [{"band": "bass", "delta_db": -6},
                                                     {"band": "air", "delta_db": 6}]})"));
 

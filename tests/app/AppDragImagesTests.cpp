@@ -134,7 +134,7 @@ namespace drag_images_tests
         row.key = row.drag;
         list.setItems ({ row });
         list.listBox.updateContent();
-        qtest::pumpFor (50);
+        qtest::pumpUntil ([&] { return list.listBox.getRowPosition (0, true).getCentre().y > 0; }, 5000);   // the row is laid out
 
         const auto at = list.listBox.getRowPosition (0, true).getCentre();
         ASSERT_GT (at.y, 0);

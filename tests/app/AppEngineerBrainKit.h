@@ -93,7 +93,8 @@ protected:
     bool finish (int limitMs = 60000)
     {
         const bool ended = qtest::pumpUntil ([this] { return ! w->runThread.isThreadRunning(); }, limitMs);
-        qtest::pumpFor (150);
+        for (int round = 0; round < 3; ++round)   // what the errand posted, and what that posts, has run
+            qtest::runOnMessageThread ([] {});
         return ended;
     }
 
@@ -131,7 +132,8 @@ protected:
             const juce::ScopedLock sl (w->registerLock);
             return ! requestsOf ("import").isEmpty() && w->registerQueue.isEmpty() && ! w->runThread.isThreadRunning();
         }, 60000)) << feed();
-        qtest::pumpFor (200);
+        for (int round = 0; round < 3; ++round)   // what the registration posted, and what that posts, has run
+            qtest::runOnMessageThread ([] {});
     }
 
     /** The track's fader, in dB (NaN when it has no chain). */

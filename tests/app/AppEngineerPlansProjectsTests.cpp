@@ -132,7 +132,7 @@ TEST_F (AppEngineerPlansProjects, APlanIsPreviewedApprovedAndAppliedWithAStepThe
     w->setVisible (true);
     run ("view.toggle_engineer", R"({"on": true})");
     w->resized();
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([&] { return (size_t) offer < panel.feed.blocks.size() && panel.feed.blocks[(size_t) offer].offerDoIt; }, 10000);
     ASSERT_LT ((size_t) offer, panel.feed.blocks.size());
     ASSERT_TRUE (panel.feed.blocks[(size_t) offer].offerDoIt) << feed();
     panel.feed.scrollBlockIntoView (offer);

@@ -48,7 +48,7 @@ protected:
         }
 
         EXPECT_TRUE (qtest::pumpUntil ([&] { return ! got->isVoid() && ! w->exportThread.isThreadRunning(); }, 120000));
-        qtest::pumpFor (30);
+        qtest::runOnMessageThread ([] {});   // what the export posted as it ended has run
         w->exportReply = nullptr;
         return *got;
     }
@@ -96,7 +96,7 @@ TEST_F (AppExportRun, StemsExportedFiftyTimesWhileJackRunsEveryTimeDeviceAreWhol
         if (type->getTypeName() == "JACK")
             type->scanForDevices();
     dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([&] { auto* d = dm.getCurrentAudioDevice(); return d != nullptr && d->getTypeName() == "JACK"; }, 5000);
     auto* device = dm.getCurrentAudioDevice();
     if (device == nullptr || device->getTypeName() != "JACK")
         GTEST_SKIP() << "no JACK device type here";

@@ -59,11 +59,11 @@ protected:
         if (! sessionTimer)
             w->stopSessionTimer();
 
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
 
         auto& dm = w->getEngine().getDeviceManager();
         dm.deviceManager.setCurrentAudioDeviceType ("JACK", true);
-        qtest::pumpFor (50);
+        qtest::pumpUntil ([&] { auto* d = dm.getCurrentAudioDevice(); return d != nullptr && d->getTypeName() == "JACK"; }, 5000);
         auto* device = dm.getCurrentAudioDevice();
 
         if (device == nullptr || device->getTypeName() != "JACK")

@@ -65,7 +65,7 @@ protected:
         w = std::make_unique<DawComponent> (folderInHome ("Song"));
         // The device is driven by the test: the timer's stall watch would reopen it.
         w->stopSessionTimer();
-        qtest::pumpFor (30);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
 
         fake = openFake();
         ASSERT_NE (fake, nullptr);

@@ -144,7 +144,7 @@ TEST_F (AppMeterWake, SettledMetersSlowTheTimersAndASoundIsDrawnInTheWakesOwnTic
     for (int i = 0; i < 40; ++i)
     {
         fake->processBlock();
-        qtest::pumpFor (5);
+        qtest::pumpFor (5);   // kept: the timers are to stay fast over a stretch of play, which is time
     }
 
     EXPECT_TRUE (ChannelStrip::tickerRunsFast());

@@ -60,7 +60,7 @@ protected:
     /** The status line once the posted status has been shown. */
     juce::String status()
     {
-        qtest::pumpFor (10);
+        qtest::runOnMessageThread ([] {});   // what was posted before this call has run
         return w->statusText;
     }
 

@@ -185,7 +185,7 @@ TEST_F (AppMixerWall, TheGhostStripAddsATrackOnAClickAndOneFromADroppedAudioFile
 
     // A folder makes nothing.
     ghost.itemDropped (folderDrag);
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the drop posted has run";
     EXPECT_EQ (count(), before);
 
     ghost.itemDropped (fileDrag);
@@ -200,7 +200,7 @@ TEST_F (AppMixerWall, TheGhostStripAddsATrackOnAClickAndOneFromADroppedAudioFile
                                  &ghost, &ghost, juce::Time::getCurrentTime(), at, juce::Time::getCurrentTime(), 1, false);
     };
     ghost.mouseUp (up (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the click posted has run";
     EXPECT_EQ (count(), before + 1);
     ghost.mouseUp (up ({}));
     EXPECT_TRUE (qtest::pumpUntil ([&] { return count() == before + 2; }, 5000));

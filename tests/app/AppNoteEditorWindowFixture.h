@@ -10,7 +10,7 @@ inline std::unique_ptr<DawComponent> openVoxAndKeysWindow (const juce::File& fol
                                                            tracktion::engine::AudioTrack*& keys)
 {
     auto w = std::make_unique<DawComponent> (folder);
-    qtest::pumpFor (30);
+    qtest::pumpUntil ([&] { return w->getEdit() == nullptr || w->session->loadSettled(); }, 10000);   // the posted settle
     if (w->getEdit() == nullptr)
         return nullptr;
     w->setSize (1400, 900);

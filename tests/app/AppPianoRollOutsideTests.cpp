@@ -59,8 +59,8 @@ protected:
         const auto project = folderInHome (drums ? "Drums" : "Song");
         {
             auto w = std::make_unique<DawComponent> (project);
-            qtest::pumpFor (30);
             ASSERT_NE (w->getEdit(), nullptr);
+            ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
             auto& e = *w->getEdit();
 
             while (! te::getAudioTracks (e).isEmpty())

@@ -43,6 +43,6 @@ TEST_F (AppPrefsAudioCombo, EachDeviceComboOpensOnTheFirstClick)
             << "the first click opens the list";
         juce::PopupMenu::dismissAllActiveMenus();
         qtest::pumpUntil ([&] { return modals() == base; }, 2000);
-        qtest::pumpFor (50);
+        qtest::runOnMessageThread ([] {});   // what the dismissal posted has run before the next click
     }
 }

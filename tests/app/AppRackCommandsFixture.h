@@ -54,7 +54,7 @@ namespace app_rack_commands_tests
         /** The status line once the window has shown what was posted to it. */
         juce::String status()
         {
-            qtest::pumpFor (20);
+            qtest::runOnMessageThread ([] {});   // what was posted before this call has run
             return w->statusText;
         }
 

@@ -28,7 +28,7 @@ TEST_F (AppRescueSave, AWindowRegistersItsEditAndWithdrawsOnClose)
     ASSERT_TRUE (folder.createDirectory());
     auto window = std::make_unique<DawComponent> (folder);
     const void* owner = window.get();
-    qtest::pumpFor (50);
+    ASSERT_TRUE (qtest::pumpUntil ([&] { return window->session->loadSettled(); }, 10000)) << "the posted load settling";
 
     ASSERT_EQ (std::count_if (rescuesave::g_targets.begin(), rescuesave::g_targets.end(),
                               [owner] (const rescuesave::Target& t) { return t.owner == owner; }), 1);

@@ -21,7 +21,7 @@ namespace
         std::unique_ptr<DawComponent> openWith (const juce::StringArray& names, const juce::String& folder = "Song")
         {
             auto w = std::make_unique<DawComponent> (folderInHome (folder));
-            qtest::pumpFor (20);
+            qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000);   // the opening's posted settle has run
             w->getEdit()->ensureNumberOfAudioTracks (names.size());
 
             for (int i = 0; i < names.size(); ++i)

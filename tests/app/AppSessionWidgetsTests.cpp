@@ -15,7 +15,7 @@ namespace
         std::unique_ptr<DawComponent> open()
         {
             auto w = std::make_unique<DawComponent> (folderInHome ("Song"));
-            qtest::pumpFor (20);
+            qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000);   // the opening's posted settle has run
             return w;
         }
 

@@ -87,7 +87,7 @@ TEST_F (AppStepGridWindow, ACellEditOfAClipThatLeftItsTrackGoesNowhere)
     // Moved to another track: the grid stays open, and its clicks edit neither track.
     ASSERT_TRUE (beat->moveTo (*keys));
     w->stepGrid->timerCallback();
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "what the grid's tick posted has run";
     ASSERT_NE (w->stepGrid, nullptr);
     click (*w->stepGrid, cell (0, 3));
     EXPECT_FALSE (beat->getPattern (0).getNote (0, 3));

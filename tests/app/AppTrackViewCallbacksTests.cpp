@@ -184,7 +184,7 @@ TEST_F (AppTrackViewCallbacks, FoldsAndReordersRunOnALaterTurnAndOnlyWhileTheWin
     // A reorder whose window is gone does nothing (the posted call finds no window).
     w->trackHeads->onMoveRow ("Snare", "Kick");
     w.reset();
-    qtest::pumpFor (20);
+    ASSERT_TRUE (qtest::runOnMessageThread ([] {})) << "the posted reorder has run";
     SUCCEED();
 }
 

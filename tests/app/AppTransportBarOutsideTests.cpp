@@ -29,8 +29,8 @@ TEST_F (AppTransportBarOutside, TheProgramShowsTheBarInTheTopStrip)
 
     {
         auto w = std::make_unique<DawComponent> (folder);
-        qtest::pumpFor (30);
         ASSERT_NE (w->getEdit(), nullptr);
+        ASSERT_TRUE (qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000)) << "the posted load settling";
         auto& edit = *w->getEdit();
         edit.ensureNumberOfAudioTracks (1);
         auto& track = *te::getAudioTracks (edit)[0];

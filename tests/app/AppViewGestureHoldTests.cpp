@@ -222,7 +222,7 @@ TEST_F (AppViewGestureHoldBrain, ABrainCoEditDuringAPianoRollNoteDragWaitsForThe
     while (juce::Time::getMillisecondCounter() - arrived < 400 || moves < 8)
     {
         mouse.drag (roll, at (start + 0.75 + 0.0625 * (moves % 9), pitch + 1 + moves % 2));
-        qtest::pumpFor (20);
+        qtest::pumpFor (20);   // kept: the hand stays down over time, as a user's drag does
         ++moves;
     }
     mouse.drag (roll, at (start + 1.5, pitch + 2));

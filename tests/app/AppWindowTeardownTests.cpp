@@ -214,7 +214,8 @@ TEST_F (AppWindowTeardown, TheWindowsOwnDialogsCloseWithIt)
     w->showShortcutsEditor();
     w->showPreferences (0);
     w->showExportPanel();
-    qtest::pumpFor (50);
+    qtest::pumpUntil ([&] { return w->shortcutsWindow.getComponent() != nullptr && w->preferencesWindow.getComponent() != nullptr
+                                   && w->exportDialog.getComponent() != nullptr; }, 10000);
 
     juce::Component::SafePointer<juce::Component> shortcuts (w->shortcutsWindow.getComponent()),
                                                   preferences (w->preferencesWindow.getComponent()),

@@ -12,7 +12,7 @@ namespace session_window_test
     inline std::unique_ptr<DawComponent> openWithTracks (const juce::File& folder, const juce::StringArray& names)
     {
         auto w = std::make_unique<DawComponent> (folder);
-        qtest::pumpFor (20);
+        qtest::pumpUntil ([&] { return w->session->loadSettled(); }, 10000);   // the opening's posted settle has run
         auto& edit = *w->getEdit();
         edit.ensureNumberOfAudioTracks (names.size());
 

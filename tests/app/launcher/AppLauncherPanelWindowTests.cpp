@@ -235,7 +235,7 @@ TEST_F (AppLauncherPanelWindow, TheSlotMenuOverThePanelIsPictured)
     panel.toFront (false);
     w->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     w->setVisible (true);
-    qtest::pumpFor (200);
+    ASSERT_TRUE (qtest::x11::waitUntilShown (*w)) << "the window is painted on the display";
 
     // Shown where a secondary click on the pad would show it.
     const auto pad = panel.chanRowRect ("Bass").reduced (8, 6).withWidth (panel.padWidth());
