@@ -379,12 +379,15 @@ bool firstReadoutSteps (Session& session, int tickSpan)
     const int old = link.autoReadoutTicks;
     link.autoReadoutTicks = juce::jmin (old + tickSpan, BrainLinkState::autoReadoutAfterTicks + 1);
 
+    if (old < BrainLinkState::autoReadoutAfterTicks)
+        return false;
+
     // The window counts its chain nodes as it makes them; a session nothing shows finds them
-    // in the edit.
+    // in the edit (looked up only once the count has reached its mark).
     const int chains = session.isHeldByWindow() ? session.mixResults().chainNodeCount
                                                 : (int) mixapply::chainNodes (session).size();
 
-    if (old < BrainLinkState::autoReadoutAfterTicks || chains < 1)
+    if (chains < 1)
         return false;
 
     if (te::environmentText ("PELVARON_DAW_NO_AUTOBRAIN", {}).isNotEmpty())
